@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QString>
+
+// The reply readers are handlers of the SAX-style reader of Qt's XML module, which Qt 5.15
+// marks deprecated; the streaming interface they are built on is kept on purpose.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+#include <QXmlDefaultHandler>
+
+// Base of the meter reply readers. It reads "response", "status" (its "code" and "text"),
+// "version", "reqid" and "confid" itself and passes every other element to the hooks of
+// the kind. Element names are matched when they end, on the text gathered since the last
+// start tag; nesting only matters where a reader says so. One object parses one reply.
+class AResponse : public QXmlDefaultHandler
+{
+public:
+    AResponse();
+    ~AResponse() override;
+
+    // Parses the whole document (see replyDocumentText for a meter's body); returns the
+    // validity: a "response" element, no fatal XML error, an integer code and the kind's
+    // own content check.
+    bool parse(const QString &text);
+    bool isValid() const { return m_valid; }
+
+    QString getReqId() const { return m_reqid; }
+    QString getVersion() const { return m_version; }
+    int getCode() const { return m_code; }
+    QString getStatusText() const { return m_statusText; }
+    QString getConfid() const { return m_confid; }
+
+    bool startElement(const QString &namespaceURI, const QString &localName,
+                      const QString &qName, const QXmlAttributes &atts) override;
+    bool endElement(const QString &namespaceURI, const QString &localName,
+                    const QString &qName) override;
+    bool characters(const QString &ch) override;
+    bool fatalError(const QXmlParseException &exception) override;
+
+protected:
+    // Start of an element other than "response" and "status".
+    virtual bool handleStartElement(const QString &name) = 0;
+    // End of an element the base does not read itself; the result is not used.
+    virtual bool handleEndElement(const QString &name) = 0;
+    virtual bool isContentValid() const = 0;
+
+    // Character data since the last start tag.
+    const QString &currentText() const { return m_text; }
+    bool isInResponse() const { return m_inResponse; }
+    bool isInStatus() const { return m_inStatus; }
+
+private:
+    bool m_valid = false;
+    QString m_reqid;
+    QString m_version;
+    int m_code = -1;
+    QString m_statusText;
+    QString m_confid;
+    bool m_inResponse = false;
+    bool m_inStatus = false;
+    // A later "response" start tag must not make a reply with a bad code valid again.
+    bool m_badCode = false;
+    QString m_text;
+};
+#pragma GCC diagnostic pop
