@@ -36,6 +36,10 @@ namespace {
 // Capacity hint limit of a range read: a view never needs more than about 512 rows.
 constexpr double kMaxRangeReserve = 4096.0;
 
+// Above the journal's size at its checkpoint (256 frames of 4 KB and their headers, plus the
+// commit that reaches them): the journal is cut back only after growing past it.
+constexpr qint64 kJournalSizeLimit = 1536 * 1024;
+
 AgEvent toEvent(sqlite3_stmt *statement)
 {
     return AgEvent(toTimecode(static_cast<qint64>(sqlite3_column_int64(statement, 2))),
@@ -448,14 +452,12 @@ void SQLiteAgDataModel::configureJournal()
         return;
     }
     exec(QStringLiteral("PRAGMA synchronous=NORMAL;"));
-    // A checkpoint at about 1 MB of journal, and each one empties the file: otherwise the
-    // journal keeps its largest size (4 MB by default) for as long as the file is open.
-    // Not cut back to a size of its own either: frames straddle file blocks, and writing
-    // them again over blocks the system has dropped from its cache reads every block back
-    // from the disk first (about ten reads a batch), while appending to an empty file
-    // reads nothing.
+    // A checkpoint at about 1 MB of journal; the journal is then written again from its
+    // start. Emptying it instead made every frame grow the file anew, which cost the kernel
+    // more than the rest of the batch's writing. It is still cut back whenever a held-off
+    // checkpoint let it grow further (4 MB by default, kept for as long as the file is open).
     exec(QStringLiteral("PRAGMA wal_autocheckpoint=256;"));
-    exec(QStringLiteral("PRAGMA journal_size_limit=0;"));
+    exec(QStringLiteral("PRAGMA journal_size_limit=%1;").arg(kJournalSizeLimit));
     if (m_bulkWrites)
         configureBulkJournal();
 }
@@ -482,7 +484,7 @@ void SQLiteAgDataModel::setBulkWrites(bool bulk)
     } else {
         releaseRowsInserts();
         exec(QStringLiteral("PRAGMA wal_autocheckpoint=256;"));
-        exec(QStringLiteral("PRAGMA journal_size_limit=0;"));
+        exec(QStringLiteral("PRAGMA journal_size_limit=%1;").arg(kJournalSizeLimit));
         exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE);"));
     }
 }

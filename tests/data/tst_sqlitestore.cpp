@@ -308,28 +308,39 @@ private slots:
         QCOMPARE(model->getMaxTimestamp(0, &err), kT0 + 200);
     }
 
-    // The journal is cut back at its checkpoints instead of keeping its largest size, and
-    // goes with the last connection.
+    // The journal is written again from its start after each checkpoint, cut back once a
+    // reader held the checkpoints off and let it grow, and goes with the last connection.
     void journalStaysSmall()
     {
         const QString wal = ownFile() + QStringLiteral("-wal");
         std::unique_ptr<AAgDataModel> model = openStore();
         const qint64 t0 = 1700000000000;
-        qint64 largest = 0;
-        int shrunk = 0;
-        qint64 last = 0;
-        for (int batch = 0; batch < 400; ++batch) {
-            std::vector<AgData> samples;
-            for (int i = 0; i < 20; ++i)
-                samples.push_back(sample(t0 + (batch * 20 + i) * 100));
-            QCOMPARE(insert(*model, samples), 0);
-            const qint64 size = QFileInfo(wal).size();
-            largest = std::max(largest, size);
-            shrunk += size < last ? 1 : 0;
-            last = size;
+        int batch = 0;
+        auto largestOver = [&](int batches) {
+            qint64 largest = 0;
+            for (const int end = batch + batches; batch < end; ++batch) {
+                std::vector<AgData> samples;
+                for (int i = 0; i < 20; ++i)
+                    samples.push_back(sample(t0 + (batch * 20 + i) * 100));
+                if (insert(*model, samples) != 0)
+                    return qint64(-1);
+                largest = std::max(largest, QFileInfo(wal).size());
+            }
+            return largest;
+        };
+        const qint64 limit = 1536 * 1024;
+        qint64 largest = largestOver(400);
+        QVERIFY2(largest > 0 && largest < limit, qPrintable(QString::number(largest)));
+        {
+            DbFile reader(ownFile());
+            sqlite3_exec(reader.handle(), "BEGIN", nullptr, nullptr, nullptr);
+            QVERIFY(reader.value(QStringLiteral("SELECT count(*) FROM AgDataZoomLevel0")).toInt() >
+                    0);
+            QVERIFY(largestOver(400) > limit);
+            sqlite3_exec(reader.handle(), "COMMIT", nullptr, nullptr, nullptr);
         }
-        QVERIFY2(shrunk >= 2, qPrintable(QString::number(shrunk)));
-        QVERIFY2(largest < 1536 * 1024, qPrintable(QString::number(largest)));
+        largestOver(400);
+        QVERIFY2(QFileInfo(wal).size() <= limit, qPrintable(QString::number(QFileInfo(wal).size())));
         model->close();
         QVERIFY(!QFile::exists(wal));
     }
