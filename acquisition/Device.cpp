@@ -644,7 +644,11 @@ void Device::dispatchData(AcquisitionResponse &response)
                          QStringLiteral("missing from the meter's replies"));
     }
     const QMap<QString, int> available = response.getAvailableCounts();
-    // Counted before the first post: a quick audiogroup answers before the loop ends.
+    // Counted before the first post: a quick audiogroup answers before the loop ends. The
+    // thread sleeps until the next request is due (msUntilDataWork) while results are owed.
+    m_storeResultsReadAt.store(m_lastDataRequestTime == kNever
+                                   ? 0
+                                   : m_lastDataRequestTime + m_acquisitionTimeoutMs + 1);
     m_storeResultsOwed.store(targets.size());
     for (const auto &target : qAsConst(targets)) {
         const QString &name = target.first;
@@ -979,6 +983,7 @@ void Device::onResumed()
 {
     m_pendingBatches.clear();
     m_storeResultsOwed.store(0);
+    m_storeResultsReadAt.store(0);
 }
 
 void Device::resetAcquisitionStatus()

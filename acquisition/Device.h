@@ -87,8 +87,12 @@ public:
     void onResumed();
     // Any thread, as a store result is queued: true when the thread should wake for it,
     // that is when it is the last one owed for the batches of the latest data reply (or
-    // none was owed). The others wait for it, so one reply costs one wake-up.
-    bool takeStoreResult() { return m_storeResultsOwed.fetch_sub(1) <= 1; }
+    // none was owed), and only once the next data request is due: before then the thread
+    // reads the results when it wakes for that request, so a round costs no wake-up more.
+    bool takeStoreResult()
+    {
+        return m_storeResultsOwed.fetch_sub(1) <= 1 && nowMs() >= m_storeResultsReadAt.load();
+    }
     void resetAcquisitionStatus();
     QList<AcquisitionAg> getAcquisitionStatus() const;
     bool hasAcquisitionStatus(const QList<AcquisitionAg> &list) const
@@ -251,6 +255,8 @@ private:
     qint64 m_linkCauseSince = 0;
     // Store results still to come for the batches of the latest data reply.
     std::atomic<int> m_storeResultsOwed{0};
+    // When the thread wakes for the next data request after the latest reply's batches.
+    std::atomic<qint64> m_storeResultsReadAt{0};
     int m_networkInterfaceType = 1;
     ADeviceNetworkInterface *m_networkInterface = nullptr;
 };

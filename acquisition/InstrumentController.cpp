@@ -69,9 +69,11 @@ void InstrumentController::allowHijackRequest()
 
 void InstrumentController::workingCycle()
 {
+    // Commands first: the store results read at the wake-up for the next request make the
+    // audiogroups ready for it.
+    runCommands();
     if (m_device && !m_instrumentConfig.areAllAgConfigsImported())
         m_device->step();
-    runCommands();
     // Published by the round that changed it: waiting for the display's next request
     // cost this thread and the system controller a wake-up each.
     if (m_device &&

@@ -944,8 +944,19 @@ void DeviceTest::storeResultsOfOneReplyWakeOnce()
          replyText(0, QStringLiteral("<AGDataList><Name>A</Name><numAvail>0</numAvail>"
                                      "</AGDataList><AGDataList><Name>C</Name><numAvail>0"
                                      "</numAvail></AGDataList>")));
-    // Two batches posted: the first result waits for the second, which wakes the thread;
-    // a result beyond those owed always wakes it.
+    // Two batches posted: the first result waits for the second. Before the next request
+    // is due the thread reads them when it wakes for that request; once it is due (a store
+    // slower than the interval), the last one owed wakes it, and so does one beyond those.
+    QVERIFY(!m_device->takeStoreResult());
+    QVERIFY(!m_device->takeStoreResult());
+    QVERIFY(m_device->msUntilNextStep() > 0);
+    m_device->now += m_device->msUntilNextStep();
+    QVERIFY(m_device->takeStoreResult());
+    feed(ARequest::GETDATA,
+         replyText(0, QStringLiteral("<AGDataList><Name>A</Name><numAvail>0</numAvail>"
+                                     "</AGDataList><AGDataList><Name>C</Name><numAvail>0"
+                                     "</numAvail></AGDataList>")));
+    m_device->now += 60000;
     QVERIFY(!m_device->takeStoreResult());
     QVERIFY(m_device->takeStoreResult());
     QVERIFY(m_device->takeStoreResult());
