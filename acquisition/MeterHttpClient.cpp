@@ -469,12 +469,14 @@ private:
         bool complete = false;
         while (reply && !m_closing && !complete) {
             if (m_stage == Stage::Head) {
+                // The limit holds however the head was split across reads.
                 const int end = headEnd(m_in);
-                if (end < 0) {
-                    if (m_in.size() > kMaxHeadBytes)
-                        failProtocol(QStringLiteral("The response head is too large"));
+                if ((end < 0 && m_in.size() > kMaxHeadBytes) || end > kMaxHeadBytes) {
+                    failProtocol(QStringLiteral("The response head is too large"));
                     break;
                 }
+                if (end < 0)
+                    break;
                 const QByteArray head = m_in.left(end);
                 m_in.remove(0, end);
                 if (!readHead(head)) {
@@ -508,11 +510,12 @@ private:
                 // RFC 9112 7.1: chunk-size [extensions] CRLF, data CRLF, ..., 0 CRLF,
                 // trailer lines, CRLF.
                 const int lf = m_in.indexOf('\n');
-                if (lf < 0) {
-                    if (m_in.size() > kMaxHeadBytes)
-                        failProtocol(QStringLiteral("Invalid chunked response"));
+                if ((lf < 0 && m_in.size() > kMaxHeadBytes) || lf >= kMaxHeadBytes) {
+                    failProtocol(QStringLiteral("Invalid chunked response"));
                     break;
                 }
+                if (lf < 0)
+                    break;
                 QByteArray line = m_in.left(lf).trimmed();
                 m_in.remove(0, lf + 1);
                 if (m_stage == Stage::ChunkEnd) {

@@ -274,6 +274,11 @@ void TransportTest::answersFramedAsServersSendThem_data()
     QTest::newRow("bad chunk size")
         << QByteArray("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\nzz\r\nok\r\n")
         << false << int(QNetworkReply::ProtocolFailure) << QString() << 2;
+    // Refused whether or not the head comes in one read.
+    QTest::newRow("head too large")
+        << "HTTP/1.1 200 OK\r\nX-Pad: " + QByteArray(70000, 'a') +
+               "\r\nContent-Length: 2\r\n\r\nok"
+        << false << int(QNetworkReply::ProtocolFailure) << QString() << 2;
     QTest::newRow("cut body") << QByteArray("HTTP/1.1 200 OK\r\nContent-Length: 10\r\n\r\nok")
                               << true << int(QNetworkReply::RemoteHostClosedError) << QString()
                               << 2;
