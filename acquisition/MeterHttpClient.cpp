@@ -228,7 +228,7 @@ class MeterHttpConnection : public QObject
 {
 public:
     MeterHttpConnection(MeterHttpClient *client, const QUrl &url, const QString &key)
-        : QObject(client), m_client(client), m_key(key)
+        : QObject(client), m_client(client), m_url(url), m_key(key)
     {
         client->m_connections.append(this);
         const bool secure =
@@ -249,11 +249,6 @@ public:
                 [this] { onClosed(QAbstractSocket::RemoteHostClosedError); });
         m_idleTimer.setSingleShot(true);
         connect(&m_idleTimer, &QTimer::timeout, this, [this] { close(); });
-        const quint16 port = quint16(url.port(defaultPort(url)));
-        if (secure)
-            static_cast<QSslSocket *>(socket)->connectToHostEncrypted(url.host(), port);
-        else
-            socket->connectToHost(url.host(), port);
     }
 
     ~MeterHttpConnection() override
@@ -278,8 +273,17 @@ public:
         m_stage = Stage::Head;
         m_anyByte = false;
         m_in.clear();
-        if (m_open)
+        if (m_open) {
             m_socket->write(reply->message());
+            return;
+        }
+        // Only now, with the reply known: a socket that cannot even be made says so from
+        // within this call, and that answer must reach the reply.
+        const quint16 port = quint16(m_url.port(defaultPort(m_url)));
+        if (auto *ssl = qobject_cast<QSslSocket *>(m_socket))
+            ssl->connectToHostEncrypted(m_url.host(), port);
+        else
+            m_socket->connectToHost(m_url.host(), port);
     }
 
     // The reply gave up or is gone: the rest of its answer has nowhere to go.
@@ -549,6 +553,7 @@ private:
 
     MeterHttpClient *m_client;
     QAbstractSocket *m_socket = nullptr;
+    const QUrl m_url;
     const QString m_key;
     QPointer<MeterHttpReply> m_reply;
     QByteArray m_in;
