@@ -70,8 +70,8 @@ void TestSmtpSim::takesScriptsAndWritesMessages()
 
     // A scripted refusal of the sender, then a message that arrives.
     sim.write("answer mailfrom 451\n");
-    QTRY_VERIFY(sim.bytesToWrite() == 0);
-    // Read before the client's MAIL FROM, which comes after two exchanges.
+    QCOMPARE(waitForLine(sim, QStringLiteral("taken: (answer mailfrom 451)"), out),
+             QStringLiteral("answer mailfrom 451"));
     QVERIFY(!send());
     QVERIFY(send());
     QCOMPARE(waitForLine(sim,

@@ -180,9 +180,14 @@ int main(int argc, char **argv)
 
     StdinCommands commands;
     QObject::connect(&commands, &StdinCommands::lineReceived, [&](const QString &line) {
-        if (!runCommand(server, line))
+        if (!runCommand(server, line)) {
             err << "smtpsim: not understood: " << line.trimmed() << '\n' << kCommandHelp;
-        err.flush();
+            err.flush();
+            return;
+        }
+        // A script sent to a running server holds from this line on.
+        out << "smtpsim: taken: " << line.trimmed() << '\n';
+        out.flush();
     });
     return app.exec();
 }
