@@ -21,7 +21,7 @@ public:
     // The declaration followed by the "Request" element.
     QString toXml() const;
     // The POST body: the text in UTF-8, as the declaration says.
-    QByteArray toBody() const;
+    virtual QByteArray toBody() const;
 
 protected:
     // Appends the kind's own elements after "version", "reqid" and "cmd".

@@ -16,6 +16,9 @@ public:
     QString getConfid() const { return m_confid; }
     QString getSession() const { return m_session; }
     QMap<QString, QString> getLastTimestamps() const { return m_lastTimestamps; }
+    // The same bytes as the document's text, built from the last body of this thread that
+    // had the same identifier, session and audiogroups.
+    QByteArray toBody() const override;
 
 protected:
     void writeBody(XMLTag &request) const override;

@@ -213,6 +213,33 @@ private slots:
         QCOMPARE(requestCommandPath(r.getCommandType()), QString("/getData"));
     }
 
+    // The body is cut from an earlier request's document: it must stay that document's text
+    // whatever changes from one request to the next.
+    void getDataBodyIsItsDocument()
+    {
+        const QString umlaut = QString::fromUtf8("Müller ♪");
+        const QList<QStringList> requests = {
+            {"1", "c", "s", "A=0", "B=1700000000200"},
+            {"2", "c", "s", "A=1700000000300", "B=1700000000400"},
+            {"3", "c", "s", "A=5"},
+            {"4", "c", "s<&>\"'", "A=5", "B=6"},
+            {"5", "c2", "s<&>\"'", "A=5", "B=6"},
+            {"6", "c2", "s", "A=x<y", "B=6"},
+            {"7&", "c2", "s", "A=7", "B=6"},
+            {"8", "c2", "s", umlaut + "=8", "a&b]]>=9"},
+            {"9", "c2", "s", umlaut + "=10", "a&b]]>=11"},
+            {"10", "", "", "=12"},
+        };
+        for (const QStringList &fields : requests) {
+            AcquisitionRequest r(fields[0]);
+            QMap<QString, QString> stamps;
+            for (const QString &pair : fields.mid(3))
+                stamps.insert(pair.section('=', 0, 0), pair.section('=', 1));
+            r.setRequestData(fields[1], fields[2], stamps);
+            QCOMPARE(r.toBody(), r.toXml().toUtf8());
+        }
+    }
+
     void loginReplies_data()
     {
         QTest::addColumn<QString>("text");
