@@ -4,6 +4,7 @@
 #include <KivUtils.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -13,12 +14,30 @@ int afterSuccess(int state)
     return state == AcquisitionAg::StateFailed ? AcquisitionAg::StateRecovered : state;
 }
 
+// Empty records are made often (a display state or a light without one): they share one
+// empty configuration of each kind, made once and kept for the whole process.
+template <typename Config> std::shared_ptr<const Config> emptyConfig()
+{
+    static const auto *empty = new std::shared_ptr<const Config>(std::make_shared<Config>());
+    return *empty;
+}
+
 } // namespace
 
-AcquisitionAg::AcquisitionAg() : AcquisitionAg(InstrumentConfig(), AgConfig()) {}
+AcquisitionAg::AcquisitionAg()
+    : AcquisitionAg(emptyConfig<InstrumentConfig>(), emptyConfig<AgConfig>())
+{
+}
 
 AcquisitionAg::AcquisitionAg(const InstrumentConfig &instrumentConfig, const AgConfig &agConfig)
-    : m_instrumentConfig(instrumentConfig), m_agConfig(agConfig)
+    : AcquisitionAg(std::make_shared<const InstrumentConfig>(instrumentConfig),
+                    std::make_shared<const AgConfig>(agConfig))
+{
+}
+
+AcquisitionAg::AcquisitionAg(std::shared_ptr<const InstrumentConfig> instrumentConfig,
+                             std::shared_ptr<const AgConfig> agConfig)
+    : m_instrumentConfig(std::move(instrumentConfig)), m_agConfig(std::move(agConfig))
 {
     const qint64 now = monotonicMSecs();
     m_connectionStartTime = now;

@@ -9,6 +9,8 @@
 #include <QMetaType>
 #include <QString>
 
+#include <memory>
+
 // The acquisition status of one audiogroup of a meter: from which time stamp on it may be
 // asked for samples, whether the meter was reached, and how the last data reply and the
 // last store went. Copies travel to the main window.
@@ -27,11 +29,11 @@ public:
     AcquisitionAg &operator=(AcquisitionAg &&) = default;
     virtual ~AcquisitionAg();
 
-    InstrumentConfig getInstrumentConfig() const { return m_instrumentConfig; }
-    AgConfig getAgConfig() const { return m_agConfig; }
-    QString getInstrumentName() const { return m_instrumentConfig.getName(); }
-    QString getSourceName() const { return m_agConfig.getName(); }
-    bool isImported() const { return m_agConfig.getImported(); }
+    InstrumentConfig getInstrumentConfig() const { return *m_instrumentConfig; }
+    AgConfig getAgConfig() const { return *m_agConfig; }
+    QString getInstrumentName() const { return m_instrumentConfig->getName(); }
+    QString getSourceName() const { return m_agConfig->getName(); }
+    bool isImported() const { return m_agConfig->getImported(); }
 
     AgTimestamp getLastTimestamp() const { return m_lastTimestamp; }
     bool hasTimestamp() const { return m_lastTimestamp.isValid(); }
@@ -89,8 +91,13 @@ public:
     bool sameStatus(const AcquisitionAg &other) const;
 
 private:
-    InstrumentConfig m_instrumentConfig;
-    AgConfig m_agConfig;
+    AcquisitionAg(std::shared_ptr<const InstrumentConfig> instrumentConfig,
+                  std::shared_ptr<const AgConfig> agConfig);
+
+    // Shared by the copies and never changed: a record is copied at every publish, and a
+    // configuration copy is a whole object.
+    std::shared_ptr<const InstrumentConfig> m_instrumentConfig;
+    std::shared_ptr<const AgConfig> m_agConfig;
     AgTimestamp m_lastTimestamp;
     bool m_connected = false;
     qint64 m_connectionStartTime = 0;
