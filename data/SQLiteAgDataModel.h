@@ -169,18 +169,23 @@ private:
     enum ReadKind { kSampleRows = 0, kEventRows };
     void logReadFailure(ReadKind kind, int code);
     int zoomWindows(int level, qint64 from, qint64 to, ZoomWindows *windows);
+    // Level-0 rows in ascending order, each where it is kept: the recent rows, the batch being
+    // stored or the rows a step read from the file.
+    using RowRefs = std::vector<const AgData *>;
     // The level-0 rows that the windows need, in one ascending list: rows up to lastStored
-    // from the file (or the recent rows), newer ones from the batch being stored.
+    // from the recent rows (or read from the file into read), newer ones from the batch being
+    // stored.
     int readWindowRows(const std::vector<ZoomWindows> &windows,
                        const std::vector<AgData> &batchRows, qint64 lastStored,
-                       std::vector<AgData> *rows);
-    int appendCommittedRows(qint64 from, qint64 to, qint64 lastStored, std::vector<AgData> *rows);
+                       std::deque<AgData> *read, RowRefs *rows);
+    int appendCommittedRows(qint64 from, qint64 to, qint64 lastStored, std::deque<AgData> *read,
+                            RowRefs *rows);
     void rememberRows(const std::vector<AgData> &batchRows, qint64 lastStored);
     void forgetRows();
     // Whether each row violates a threshold, judged once for all levels.
-    std::vector<char> violations(const std::vector<AgData> &rows) const;
+    std::vector<char> violations(const RowRefs &rows) const;
     // shared, made on first use when null, serves every level of a batch.
-    int writeZoomLevel(const ZoomWindows &windows, const std::vector<AgData> &levelZero,
+    int writeZoomLevel(const ZoomWindows &windows, const RowRefs &levelZero,
                        const std::vector<char> &violating, std::vector<AgData> *out,
                        std::unique_ptr<AgDataAverageComputer> *shared);
 

@@ -8,6 +8,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <deque>
+#include <iterator>
 #include <limits>
 #include <memory>
 
@@ -16,10 +18,22 @@
 
 namespace {
 
+inline qint64 timestampOf(const AgData &row) { return row.getTimestamp(); }
+inline qint64 timestampOf(const AgData *row) { return row->getTimestamp(); }
+
 template <typename Iterator> Iterator firstAtOrAfter(Iterator begin, Iterator end, qint64 timestamp)
 {
+    using Row = typename std::iterator_traits<Iterator>::value_type;
     return std::lower_bound(begin, end, timestamp,
-                            [](const AgData &row, qint64 t) { return row.getTimestamp() < t; });
+                            [](const Row &row, qint64 t) { return timestampOf(row) < t; });
+}
+
+// Appends a reference to each row of [begin, end).
+template <typename Iterator>
+void appendRefs(Iterator begin, Iterator end, std::vector<const AgData *> *rows)
+{
+    for (; begin != end; ++begin)
+        rows->push_back(&*begin);
 }
 
 // The largest zoom window plus a margin: the stretch of level-0 rows kept in memory.
@@ -91,10 +105,10 @@ int SQLiteAgDataModel::zoomWindows(int level, qint64 from, qint64 to, ZoomWindow
 
 int SQLiteAgDataModel::readWindowRows(const std::vector<ZoomWindows> &windows,
                                       const std::vector<AgData> &batchRows, qint64 lastStored,
-                                      std::vector<AgData> *rows)
+                                      std::deque<AgData> *read, RowRefs *rows)
 {
     // One stretch of rows for all levels, not one read per window: each level-0 row is
-    // gathered once per batch.
+    // gathered once per batch, and referred to where it is kept rather than copied.
     std::vector<std::pair<qint64, qint64>> spans;
     for (const ZoomWindows &level : windows) {
         if (level.next > 0)
@@ -109,24 +123,33 @@ int SQLiteAgDataModel::readWindowRows(const std::vector<ZoomWindows> &windows,
         for (++i; i < spans.size() && spans[i].first <= to + 1; ++i)
             to = std::max(to, spans[i].second);
         if (from <= lastStored &&
-            appendCommittedRows(from, std::min(to, lastStored), lastStored, rows) != 0)
+            appendCommittedRows(from, std::min(to, lastStored), lastStored, read, rows) != 0)
             return -1;
         if (to > lastStored) {
             auto begin =
                 firstAtOrAfter(batchRows.begin(), batchRows.end(), std::max(from, lastStored + 1));
-            rows->insert(rows->end(), begin, firstAtOrAfter(begin, batchRows.end(), to + 1));
+            appendRefs(begin, firstAtOrAfter(begin, batchRows.end(), to + 1), rows);
         }
     }
     return 0;
 }
 
 int SQLiteAgDataModel::appendCommittedRows(qint64 from, qint64 to, qint64 lastStored,
-                                           std::vector<AgData> *rows)
+                                           std::deque<AgData> *read, RowRefs *rows)
 {
     if (!m_recentRowsValid || from < m_recentRowsFrom) {
         if (lastStored == std::numeric_limits<qint64>::max() ||
-            from < lastStored - recentRowsSpan())
-            return readLevelZeroRows(from, to, rows);
+            from < lastStored - recentRowsSpan()) {
+            std::vector<AgData> found;
+            if (readLevelZeroRows(from, to, &found) != 0)
+                return -1;
+            // Added at its end, the list keeps the rows referred to before where they are.
+            const size_t first = read->size();
+            read->insert(read->end(), std::make_move_iterator(found.begin()),
+                         std::make_move_iterator(found.end()));
+            appendRefs(read->begin() + ptrdiff_t(first), read->end(), rows);
+            return 0;
+        }
         // Extend the remembered stretch back to `from`.
         std::vector<AgData> older;
         if (readLevelZeroRows(from, m_recentRowsValid ? m_recentRowsFrom - 1 : lastStored,
@@ -136,8 +159,9 @@ int SQLiteAgDataModel::appendCommittedRows(qint64 from, qint64 to, qint64 lastSt
         m_recentRowsFrom = from;
         m_recentRowsValid = true;
     }
+    // Added at its start, the remembered stretch keeps the rows referred to where they are.
     auto begin = firstAtOrAfter(m_recentRows.begin(), m_recentRows.end(), from);
-    rows->insert(rows->end(), begin, firstAtOrAfter(begin, m_recentRows.end(), to + 1));
+    appendRefs(begin, firstAtOrAfter(begin, m_recentRows.end(), to + 1), rows);
     return 0;
 }
 
@@ -167,14 +191,13 @@ void SQLiteAgDataModel::forgetRows()
     m_recentRowsFrom = 0;
 }
 
-int SQLiteAgDataModel::writeZoomLevel(const ZoomWindows &windows,
-                                      const std::vector<AgData> &levelZero,
+int SQLiteAgDataModel::writeZoomLevel(const ZoomWindows &windows, const RowRefs &levelZero,
                                       const std::vector<char> &violating, std::vector<AgData> *out,
                                       std::unique_ptr<AgDataAverageComputer> *shared)
 {
     if (windows.isEmpty())
         return 0;
-    using Iterator = std::vector<AgData>::const_iterator;
+    using Iterator = RowRefs::const_iterator;
     const QString sourceName = getAgConfig().getName();
     const qint64 width = windows.width;
     std::vector<AgData> built;
@@ -195,15 +218,15 @@ int SQLiteAgDataModel::writeZoomLevel(const ZoomWindows &windows,
         // threshold: the other samples cannot change its representative, so only those kinds
         // are fed.
         computer.restart(windowStart);
-        computer.addSample(*begin, violating[size_t(begin - levelZero.begin())] != 0);
-        int values = AgDataAverageComputer::valueCount(*begin);
+        computer.addSample(**begin, violating[size_t(begin - levelZero.begin())] != 0);
+        int values = AgDataAverageComputer::valueCount(**begin);
         for (Iterator row = begin + 1; row != end; ++row) {
             if (violating[size_t(row - levelZero.begin())]) {
-                computer.addSample(*row, true);
+                computer.addSample(**row, true);
             } else if (values < AgDataAverageComputer::kValueFields) {
-                const int count = AgDataAverageComputer::valueCount(*row);
+                const int count = AgDataAverageComputer::valueCount(**row);
                 if (count > values) {
-                    computer.addSample(*row, false);
+                    computer.addSample(**row, false);
                     values = count;
                 }
             }
@@ -225,7 +248,7 @@ int SQLiteAgDataModel::writeZoomLevel(const ZoomWindows &windows,
         while (row != end) {
             const qint64 windowStart =
                 windows.alignedStart +
-                floorDiv(row->getTimestamp() - windows.alignedStart, width) * width;
+                floorDiv((*row)->getTimestamp() - windows.alignedStart, width) * width;
             const Iterator windowEnd = firstAtOrAfter(row, end, windowStart + width);
             reduce(windowStart, row, windowEnd);
             row = windowEnd;
@@ -263,8 +286,10 @@ int SQLiteAgDataModel::buildZoomLevels(const std::vector<AgData> &samples,
     const bool inOrder = SQLiteRows::isSortedUnique(samples);
     if (!inOrder)
         reordered = SQLiteRows::sortedUnique(samples);
-    std::vector<AgData> levelZero;
-    if (readWindowRows(windows, inOrder ? samples : reordered, lastStored, &levelZero) != 0)
+    std::deque<AgData> read;
+    RowRefs levelZero;
+    if (readWindowRows(windows, inOrder ? samples : reordered, lastStored, &read, &levelZero) !=
+        0)
         return -1;
     const std::vector<char> violating = violations(levelZero);
     std::unique_ptr<AgDataAverageComputer> computer;
@@ -286,14 +311,15 @@ int SQLiteAgDataModel::storeZoomLevel(int level, qint64 from, qint64 to, std::ve
     if (windows.isEmpty())
         return 0;
     // Outside the insert path every row comes from the file.
-    std::vector<AgData> levelZero;
-    if (readWindowRows({windows}, {}, std::numeric_limits<qint64>::max(), &levelZero) != 0)
+    std::deque<AgData> read;
+    RowRefs levelZero;
+    if (readWindowRows({windows}, {}, std::numeric_limits<qint64>::max(), &read, &levelZero) != 0)
         return -1;
     std::unique_ptr<AgDataAverageComputer> computer;
     return writeZoomLevel(windows, levelZero, violations(levelZero), out, &computer);
 }
 
-std::vector<char> SQLiteAgDataModel::violations(const std::vector<AgData> &rows) const
+std::vector<char> SQLiteAgDataModel::violations(const RowRefs &rows) const
 {
     // AgData::hasViolation's tests, each limit shifted onto the samples' unit once for all
     // rows rather than at every test (the unit is a text compared each time).
@@ -314,14 +340,14 @@ std::vector<char> SQLiteAgDataModel::violations(const std::vector<AgData> &rows)
          config.getILowerSecondaryThreshold() + offset, config.getTPUpperSecondaryThreshold()}};
     std::vector<char> violating;
     violating.reserve(rows.size());
-    for (const AgData &row : rows) {
+    for (const AgData *row : rows) {
         bool violates = false;
         for (const Limits &limit : limits)
             violates = violates ||
                        (limit.active &&
-                        (row.getM400ms() > limit.m || row.getS() > limit.s ||
-                         row.getI() > limit.iUpper || row.getI() < limit.iLower ||
-                         row.getTP() > limit.tp));
+                        (row->getM400ms() > limit.m || row->getS() > limit.s ||
+                         row->getI() > limit.iUpper || row->getI() < limit.iLower ||
+                         row->getTP() > limit.tp));
         violating.push_back(violates ? 1 : 0);
     }
     return violating;
