@@ -2,6 +2,7 @@
 
 #include "KivUtils.h"
 #include "Program.h"
+#include "SQLiteWalFrames.h"
 
 #include <QDir>
 #include <QFile>
@@ -47,6 +48,7 @@ int SQLiteDatabaseManager::open()
         return 0;
     const QString fileName = getFileName();
     alignSideFiles(fileName);
+    installSQLiteWalFrames();
     sqlite3 *connection = nullptr;
     const int rc = sqlite3_open16(fileName.utf16(), &connection);
     if (rc != SQLITE_OK) {
