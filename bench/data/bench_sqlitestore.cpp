@@ -212,6 +212,32 @@ void BM_SteadyBatch(benchmark::State &state)
 }
 BENCHMARK(BM_SteadyBatch)->Unit(benchmark::kMicrosecond);
 
+// The same batch as a logging audiogroup pays for it: between two of its batches twenty such
+// threads, the meters and the rest of the machine have run, so the batch finds its data in no
+// cache.
+void BM_SteadyBatchCold(benchmark::State &state)
+{
+    Folder folder;
+    std::unique_ptr<AAgDataModel> model = openStore();
+    fill(*model, 0, kHour, 20);
+    qint64 next = kHour;
+    std::vector<char> evict(size_t(64) << 20);
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::unique_ptr<AgDataVector> batch(batchOf(next, 20));
+        next += 20;
+        for (size_t i = 0; i < evict.size(); i += 64)
+            evict[i] = char(evict[i] + 1);
+        benchmark::ClobberMemory();
+        state.ResumeTiming();
+        int err = 0;
+        model->insertData(batch.get(), true, &err);
+        benchmark::DoNotOptimize(err);
+    }
+    state.SetItemsProcessed(state.iterations() * 20);
+}
+BENCHMARK(BM_SteadyBatchCold)->Unit(benchmark::kMicrosecond);
+
 void steadyRaw(benchmark::State &state, const char *pragmas)
 {
     Folder folder;
