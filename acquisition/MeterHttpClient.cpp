@@ -9,7 +9,11 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <cstring>
+
+#include <sys/socket.h>
+#include <sys/types.h>
 
 namespace {
 
@@ -274,7 +278,7 @@ public:
         m_anyByte = false;
         m_in.clear();
         if (m_open) {
-            m_socket->write(reply->message());
+            writeMessage(reply->message());
             return;
         }
         // Only now, with the reply known: a socket that cannot even be made says so from
@@ -301,7 +305,27 @@ private:
         m_open = true;
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         if (m_reply)
-            m_socket->write(m_reply->message());
+            writeMessage(m_reply->message());
+    }
+
+    // Straight to the system when the socket holds nothing back: written through the socket,
+    // each request switched its write notifier on and off again, two more turns of the event
+    // loop. Whatever the system does not take now goes through the socket, as before, and so
+    // does every failure, which the socket then meets and reports itself.
+    void writeMessage(const QByteArray &message)
+    {
+        qint64 written = 0;
+        if (!qobject_cast<QSslSocket *>(m_socket) && m_socket->bytesToWrite() == 0 &&
+            m_socket->state() == QAbstractSocket::ConnectedState) {
+            const qintptr descriptor = m_socket->socketDescriptor();
+            if (descriptor >= 0) {
+                const ssize_t sent = ::send(int(descriptor), message.constData(),
+                                            size_t(message.size()), MSG_NOSIGNAL | MSG_DONTWAIT);
+                written = std::max<qint64>(0, sent);
+            }
+        }
+        if (written < message.size())
+            m_socket->write(message.constData() + written, message.size() - written);
     }
 
     void onReadable()
@@ -613,6 +637,36 @@ QNetworkReply *MeterHttpClient::post(const QNetworkRequest &request, const QByte
         },
         Qt::QueuedConnection);
     return reply;
+}
+
+QNetworkReply *MeterHttpClient::post(const QNetworkRequest &request, const QByteArray &body,
+                                     const std::function<void(QNetworkReply *)> &made)
+{
+    QPointer<MeterHttpReply> reply = new MeterHttpReply(this, request, body);
+    if (made)
+        made(reply);
+    if (reply && !reply->isFinished())
+        start(reply, false);
+    return reply;
+}
+
+void MeterHttpClient::retire(QNetworkReply *reply)
+{
+    if (!reply)
+        return;
+    if (reply->parent() == this)
+        m_retired.append(reply);
+    else
+        reply->deleteLater();
+}
+
+void MeterHttpClient::deleteRetired()
+{
+    // Finished replies whose signals have all been delivered: nothing refers to them.
+    const QList<QPointer<QNetworkReply>> retired = std::move(m_retired);
+    m_retired.clear();
+    for (const QPointer<QNetworkReply> &reply : retired)
+        delete reply.data();
 }
 
 void MeterHttpClient::start(MeterHttpReply *reply, bool freshConnection)

@@ -3,6 +3,9 @@
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
+
+#include <functional>
 
 class MeterHttpConnection;
 class MeterHttpReply;
@@ -23,6 +26,16 @@ public:
     // A POST of body with the request's headers. The reply is this client's child; its
     // signals come from the event loop, never from within this call.
     QNetworkReply *post(const QNetworkRequest &request, const QByteArray &body);
+    // The same, begun within this call as soon as made has heard of the reply (and connected
+    // to it): a refusal known at once then comes from within this call.
+    QNetworkReply *post(const QNetworkRequest &request, const QByteArray &body,
+                        const std::function<void(QNetworkReply *)> &made);
+    // A finished reply of this client that nobody uses any more: deleted by the next
+    // deleteRetired (or with the client), which spares the event loop a turn for each reply.
+    // Another object's reply is deleted later, as usual.
+    void retire(QNetworkReply *reply);
+    // From the event loop only, where no reply is within one of its signals.
+    void deleteRetired();
 
 private:
     friend class MeterHttpConnection;
@@ -36,4 +49,5 @@ private:
 
     QList<MeterHttpConnection *> m_connections;
     QMultiHash<QString, MeterHttpConnection *> m_idle;
+    QList<QPointer<QNetworkReply>> m_retired;
 };

@@ -38,19 +38,26 @@ QNetworkReply *postNow(MeterHttpClient *manager, const QNetworkRequest &request,
 void postAndTell(MeterHttpClient *manager, const QNetworkRequest &request,
                  const QByteArray &body, const NetworkLink::PostedHook &onPosted)
 {
-    QNetworkReply *reply = nullptr;
+    bool told = false;
+    auto tell = [&](QNetworkReply *reply) {
+        told = true;
+        // A hook that throws must not end the pass: the jobs behind it would never be posted.
+        try {
+            if (onPosted)
+                onPosted(reply);
+        } catch (const std::exception &e) {
+            KIV_LOG(2, "NUVNetworkAccessManager post hook failed: %s\n", e.what());
+        }
+    };
+    // Begun as soon as the hook has connected to the reply: no event has to come back to
+    // this thread to start it.
     try {
-        reply = manager->post(request, body);
+        manager->post(request, body, tell);
     } catch (const std::exception &e) {
         KIV_LOG(2, "NUVNetworkAccessManager post failed: %s\n", e.what());
     }
-    // A hook that throws must not end the pass: the jobs behind it would never be posted.
-    try {
-        if (onPosted)
-            onPosted(reply);
-    } catch (const std::exception &e) {
-        KIV_LOG(2, "NUVNetworkAccessManager post hook failed: %s\n", e.what());
-    }
+    if (!told)
+        tell(nullptr);
 }
 
 } // namespace
@@ -120,9 +127,10 @@ void NetworkLink::releaseReply(QNetworkReply *reply)
     if (QThread::currentThread() == m_thread && reply->isFinished()) {
         // Collected on this thread (every reply that comes): nothing is left to abort, and
         // no event needs to come back here for it.
+        MeterHttpClient *manager = m_manager;
         lock.unlock();
         stopWatching(reply);
-        reply->deleteLater();
+        manager->retire(reply);
         return;
     }
     QMetaObject::invokeMethod(
@@ -191,6 +199,9 @@ bool NetworkLink::attach(MeterHttpClient *manager, QThread *thread)
 void NetworkLink::runJobs()
 {
     QMutexLocker lock(&m_mutex);
+    // Run from the event loop: the replies retired since the last pass are done with.
+    if (m_manager)
+        m_manager->deleteRetired();
     while (!m_jobs.isEmpty()) {
         Job *job = m_jobs.takeFirst();
         MeterHttpClient *manager = m_manager;
