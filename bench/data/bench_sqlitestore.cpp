@@ -193,35 +193,16 @@ const char *kFullSyncPragmas = "PRAGMA journal_mode=DELETE; PRAGMA synchronous=F
 
 constexpr qint64 kHour = 36000;
 
-void BM_SteadyBatch(benchmark::State &state)
-{
-    Folder folder;
-    std::unique_ptr<AAgDataModel> model = openStore();
-    fill(*model, 0, kHour, 20);
-    qint64 next = kHour;
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<AgDataVector> batch(batchOf(next, 20));
-        next += 20;
-        state.ResumeTiming();
-        int err = 0;
-        model->insertData(batch.get(), true, &err);
-        benchmark::DoNotOptimize(err);
-    }
-    state.SetItemsProcessed(state.iterations() * 20);
-}
-BENCHMARK(BM_SteadyBatch)->Unit(benchmark::kMicrosecond);
-
-// The same batch as a logging audiogroup pays for it: between two of its batches twenty such
+// cold: as a logging audiogroup pays for its batch. Between two of its batches twenty such
 // threads, the meters and the rest of the machine have run, so the batch finds its data in no
 // cache.
-void BM_SteadyBatchCold(benchmark::State &state)
+void steadyBatch(benchmark::State &state, bool cold)
 {
     Folder folder;
     std::unique_ptr<AAgDataModel> model = openStore();
     fill(*model, 0, kHour, 20);
     qint64 next = kHour;
-    std::vector<char> evict(size_t(64) << 20);
+    std::vector<char> evict(cold ? size_t(64) << 20 : 0);
     for (auto _ : state) {
         state.PauseTiming();
         std::unique_ptr<AgDataVector> batch(batchOf(next, 20));
@@ -235,6 +216,17 @@ void BM_SteadyBatchCold(benchmark::State &state)
         benchmark::DoNotOptimize(err);
     }
     state.SetItemsProcessed(state.iterations() * 20);
+}
+
+void BM_SteadyBatch(benchmark::State &state)
+{
+    steadyBatch(state, false);
+}
+BENCHMARK(BM_SteadyBatch)->Unit(benchmark::kMicrosecond);
+
+void BM_SteadyBatchCold(benchmark::State &state)
+{
+    steadyBatch(state, true);
 }
 BENCHMARK(BM_SteadyBatchCold)->Unit(benchmark::kMicrosecond);
 
