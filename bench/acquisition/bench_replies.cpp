@@ -1,11 +1,13 @@
 // Reading a getData reply, which every meter thread does for every audiogroup and poll: from
-// the body as the network thread hands it over, as Device does.
+// the body as the network thread hands it over, as Device does. And writing the request.
+#include <AcquisitionRequest.h>
 #include <AcquisitionResponse.h>
 #include <ReplyText.h>
 
 #include <benchmark/benchmark.h>
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QXmlStreamWriter>
 
@@ -80,6 +82,25 @@ void BM_ReadDecodedDataReply(benchmark::State &state)
 // A 2-s poll of one audiogroup, of five, and a long catch-up after an outage.
 BENCHMARK(BM_ReadDataReply)->Args({1, 20})->Args({5, 20})->Args({1, 3000});
 BENCHMARK(BM_ReadDecodedDataReply)->Args({1, 20})->Args({5, 20})->Args({1, 3000});
+
+// The getData request a meter thread writes for each poll of five audiogroups: the body as
+// sent (range 1), and the whole document it stands for (range 0), as every body was made
+// before.
+void BM_WriteDataRequest(benchmark::State &state)
+{
+    qint64 stamp = 1765000000000;
+    int id = 0;
+    for (auto _ : state) {
+        AcquisitionRequest request(QString::number(++id));
+        QMap<QString, QString> stamps;
+        for (int l = 0; l < 5; ++l)
+            stamps.insert(QStringLiteral("AG %1").arg(l), QString::number(stamp + l));
+        stamp += 2000;
+        request.setRequestData(QStringLiteral("cfg-1"), QStringLiteral("S-1"), stamps);
+        benchmark::DoNotOptimize(state.range(0) ? request.toBody() : request.toXml().toUtf8());
+    }
+}
+BENCHMARK(BM_WriteDataRequest)->Arg(1)->Arg(0);
 
 } // namespace
 
