@@ -23,10 +23,9 @@ public:
 
     AcquisitionAg();
     AcquisitionAg(const InstrumentConfig &instrumentConfig, const AgConfig &agConfig);
+    // No moves: a record moved from would be left without configurations. A copy shares them.
     AcquisitionAg(const AcquisitionAg &) = default;
-    AcquisitionAg(AcquisitionAg &&) = default;
     AcquisitionAg &operator=(const AcquisitionAg &) = default;
-    AcquisitionAg &operator=(AcquisitionAg &&) = default;
     virtual ~AcquisitionAg();
 
     InstrumentConfig getInstrumentConfig() const { return *m_instrumentConfig; }

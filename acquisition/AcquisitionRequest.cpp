@@ -48,10 +48,11 @@ bool isPlainValue(const QString &value)
 }
 
 // A meter's requests differ only by their request id and time stamps: the document is written
-// once for the identifier, session and audiogroups, with those values empty, and cut where they
+// once for the command, identifier, session and audiogroups, with those values empty, and cut where they
 // go. Every other text passes through the document there, with its escapes.
 struct BodyTemplate
 {
+    ARequest::CommandType commandType = ARequest::GETDATA;
     QString confid;
     QString session;
     QStringList names;
@@ -96,13 +97,14 @@ QByteArray AcquisitionRequest::toBody() const
             return ARequest::toBody();
     thread_local BodyTemplate cached;
     const QStringList names = m_lastTimestamps.keys();
-    if (cached.pieces.empty() || cached.confid != m_confid || cached.session != m_session ||
-        cached.names != names) {
+    if (cached.pieces.empty() || cached.commandType != getCommandType() ||
+        cached.confid != m_confid || cached.session != m_session || cached.names != names) {
         AcquisitionRequest blank(QString(), getCommandType());
         QMap<QString, QString> empty;
         for (const QString &name : names)
             empty.insert(name, QString());
         blank.setRequestData(m_confid, m_session, empty);
+        cached.commandType = getCommandType();
         cached.confid = m_confid;
         cached.session = m_session;
         cached.names = names;

@@ -17,7 +17,7 @@ public:
     QString getSession() const { return m_session; }
     QMap<QString, QString> getLastTimestamps() const { return m_lastTimestamps; }
     // The same bytes as the document's text, built from the last body of this thread that
-    // had the same identifier, session and audiogroups.
+    // had the same command, identifier, session and audiogroups.
     QByteArray toBody() const override;
 
 protected:

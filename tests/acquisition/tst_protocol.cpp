@@ -238,6 +238,9 @@ private slots:
             r.setRequestData(fields[1], fields[2], stamps);
             QCOMPARE(r.toBody(), r.toXml().toUtf8());
         }
+        AcquisitionRequest other("11", ARequest::GETCONFIG);
+        other.setRequestData("", "", {{"", "12"}});
+        QCOMPARE(other.toBody(), other.toXml().toUtf8());
     }
 
     void loginReplies_data()
