@@ -244,7 +244,7 @@ int installSQLiteWalFrames()
         methods.xShmUnmap = xShmUnmap;
         methods.xFetch = xFetch;
         methods.xUnfetch = xUnfetch;
-        // Each version's table offers what the file below offers, no more.
+        // A file gets the table of its own version: SQLite calls only what that version has.
         for (int version = 1; version <= 3; ++version) {
             gMethods[version - 1] = methods;
             gMethods[version - 1].iVersion = version;

@@ -186,8 +186,10 @@ int main(int argc, char **argv)
             return;
         }
         // A script sent to a running server holds from this line on.
-        out << "smtpsim: taken: " << line.trimmed() << '\n';
-        out.flush();
+        if (!line.trimmed().isEmpty()) {
+            out << "smtpsim: taken: " << line.trimmed() << '\n';
+            out.flush();
+        }
     });
     return app.exec();
 }
