@@ -16,9 +16,14 @@ qint64 AgCache::recentSpanStart(int level, qint64 newest)
 void AgCache::init(const QMap<int, qint64> &oldest, const std::vector<AgEvent> &events,
                    const QMap<int, std::vector<AgData>> &rows)
 {
-    m_oldest = oldest;
-    m_newest.clear();
-    m_recent.clear();
+    m_oldest.fill(0);
+    for (auto it = oldest.constBegin(); it != oldest.constEnd(); ++it)
+        if (isZoomLevel(it.key()))
+            m_oldest[size_t(it.key())] = it.value();
+    m_newest.fill(AgData());
+    m_hasNewest.fill(false);
+    for (std::deque<AgData> &recent : m_recent)
+        recent.clear();
     for (auto it = rows.constBegin(); it != rows.constEnd(); ++it)
         addData(it.key(), it.value());
     m_events.clear();
@@ -28,8 +33,9 @@ void AgCache::init(const QMap<int, qint64> &oldest, const std::vector<AgEvent> &
 
 void AgCache::addData(int level, const std::vector<AgData> &samples)
 {
-    if (samples.empty())
+    if (samples.empty() || !isZoomLevel(level))
         return;
+    const size_t at = size_t(level);
     const AgData *latest = &samples.front();
     qint64 earliest = latest->getTimestamp();
     for (const AgData &sample : samples) {
@@ -38,18 +44,18 @@ void AgCache::addData(int level, const std::vector<AgData> &samples)
             latest = &sample;
         earliest = std::min(earliest, sample.getTimestamp());
     }
-    auto newest = m_newest.find(level);
-    if (newest == m_newest.end())
-        newest = m_newest.insert(level, *latest);
-    else if (latest->getTimestamp() >= newest->getTimestamp())
-        *newest = *latest;
-    if (m_oldest.value(level, 0) == 0)
-        m_oldest.insert(level, earliest);
+    AgData &newest = m_newest[at];
+    if (!m_hasNewest[at] || latest->getTimestamp() >= newest.getTimestamp()) {
+        newest = *latest;
+        m_hasNewest[at] = true;
+    }
+    if (m_oldest[at] == 0)
+        m_oldest[at] = earliest;
 
     // No held row is newer than the newest, so only the oldest leave the span.
-    const qint64 spanEnd = newest->getTimestamp();
+    const qint64 spanEnd = newest.getTimestamp();
     const qint64 spanStart = recentSpanStart(level, spanEnd);
-    std::deque<AgData> &recent = m_recent[level];
+    std::deque<AgData> &recent = m_recent[at];
     while (!recent.empty() && recent.front().getTimestamp() < spanStart)
         recent.pop_front();
     for (const AgData &sample : samples) {
@@ -98,12 +104,12 @@ void AgCache::rebuildEventTimestamps()
 
 qint64 AgCache::newestLevelZeroTimestamp() const
 {
-    return m_newest.value(0).getTimestamp();
+    return m_newest[0].getTimestamp();
 }
 
 qint64 AgCache::newestLevelZeroEvents() const
 {
-    return m_newest.value(0).getEvents();
+    return m_newest[0].getEvents();
 }
 
 void AgCache::updateCurrentProgram()
@@ -129,7 +135,8 @@ void AgCache::updateCurrentProgram()
 void AgCache::removeProgram(const Program &program, const QMap<int, qint64> &oldest)
 {
     for (auto it = oldest.constBegin(); it != oldest.constEnd(); ++it)
-        m_oldest.insert(it.key(), it.value());
+        if (isZoomLevel(it.key()))
+            m_oldest[size_t(it.key())] = it.value();
     m_events.erase(std::remove_if(m_events.begin(), m_events.end(),
                                   [&](const AgEvent &event) {
                                       return event.getStartPgmTimestamp() == program.getStart() &&
@@ -141,25 +148,25 @@ void AgCache::removeProgram(const Program &program, const QMap<int, qint64> &old
 
 qint64 AgCache::getMaxTimestamp(int level) const
 {
-    auto it = m_newest.constFind(level);
-    return it == m_newest.constEnd() ? 0 : it->getTimestamp();
+    return isZoomLevel(level) ? m_newest[size_t(level)].getTimestamp() : 0;
 }
 
 qint64 AgCache::getMinTimestamp(int level) const
 {
-    return m_oldest.value(level, 0);
+    return isZoomLevel(level) ? m_oldest[size_t(level)] : 0;
 }
 
 AgData AgCache::getLastData(int level) const
 {
-    return m_newest.value(level);
+    return isZoomLevel(level) ? m_newest[size_t(level)] : AgData();
 }
 
 std::vector<AgData> AgCache::getRecentData(int level) const
 {
-    auto it = m_recent.constFind(level);
-    return it == m_recent.constEnd() ? std::vector<AgData>()
-                                     : std::vector<AgData>(it->begin(), it->end());
+    if (!isZoomLevel(level))
+        return {};
+    const std::deque<AgData> &recent = m_recent[size_t(level)];
+    return std::vector<AgData>(recent.begin(), recent.end());
 }
 
 std::vector<AgEvent> AgCache::getEvents(qint64 from, qint64 to) const

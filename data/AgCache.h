@@ -4,9 +4,12 @@
 #include "AgEvent.h"
 #include "Program.h"
 
+#include "KivTypes.h"
+
 #include <QMap>
 #include <QSet>
 
+#include <array>
 #include <deque>
 #include <vector>
 
@@ -44,12 +47,15 @@ private:
     qint64 newestLevelZeroTimestamp() const;
     qint64 newestLevelZeroEvents() const;
 
-    QMap<int, qint64> m_oldest;
-    QMap<int, AgData> m_newest;
+    // Per zoom level, looked up at every batch many times over: arrays rather than maps. A
+    // level that never had a row reads as 0, an empty row and no rows.
+    std::array<qint64, kZoomLevelCount> m_oldest{};
+    std::array<AgData, kZoomLevelCount> m_newest;
+    std::array<bool, kZoomLevelCount> m_hasNewest{};
     std::vector<AgEvent> m_events;
     // In time order, one row a timestamp: what falls out of the span is a prefix, trimmed
     // without moving the rows that stay.
-    QMap<int, std::deque<AgData>> m_recent;
+    std::array<std::deque<AgData>, kZoomLevelCount> m_recent;
     Program m_current;
     // Timestamps of m_events: a row written again under a known timestamp replaces its
     // cached copy, as it replaced the row in the file.
