@@ -8,34 +8,43 @@
 #include <mutex>
 
 // SQLite writes a new WAL frame as two system calls: its 24-byte header, then the page right
-// behind it. A logging batch commits about a dozen frames, so half of its writes carry 24
-// bytes each. This layer holds such a header back until the page that follows it arrives and
-// writes both at once; the page's write then reports the outcome of both.
+// behind it. A logging batch commits about a dozen frames, so it made two dozen writes, and
+// as frames are 24 bytes longer than a page, most of them covered file pages only in part:
+// where the kernel no longer held such a page (a reused WAL, pages reclaimed) it read it from
+// the disk before the write could go on. This layer gathers the frames SQLite appends one
+// after the other and writes them at once when the commit frame's page arrives, so that a
+// commit is one write touching at most two pages in part.
 //
-// Only a header that continues the file's last write is held: SQLite appends a new frame's
+// Only frames that continue the file's last write are gathered: SQLite appends a new frame's
 // header where the previous frame (or the WAL's own header) ended and writes its page next,
 // with nothing in between. The headers it rewrites at a commit (new checksums after a page
 // was written twice in one transaction) follow a read of their frame and never continue the
-// last write, so they go straight to the file. Should anything else still come between a held
-// header and its page, the header is written first and that call answers its failure.
+// last write. Anything else that reaches the file (any other write, a read, a sync, a lock, a
+// size) first writes what was gathered, and that call answers its failure; so does the write
+// that completes a commit frame, or a run that grew to kRunBytes. A commit therefore returns
+// only once all its frames are in the file, and fails if any of them could not be written.
 
 namespace {
 
 constexpr int kFrameHeaderBytes = 24;
+// Bound on gathered bytes: a logging commit fits, a long import's commit goes out in parts.
+constexpr int kRunBytes = 64 * 1024;
 
 struct File
 {
     sqlite3_file base;
     sqlite3_file *real;
     bool wal;
-    // The end of the last write, -1 when unknown.
+    // The end of the last write that reached the file, -1 when unknown.
     sqlite3_int64 lastWriteEnd;
-    // A held frame header, heldAt -1 when none.
-    sqlite3_int64 heldAt;
-    unsigned char header[kFrameHeaderBytes];
-    // Header and page joined for one write.
-    char *joined;
-    int joinedCapacity;
+    // Gathered frames: written at runAt (-1 when none); a header whose page is still to come
+    // starts at frameStart when headerOnly.
+    sqlite3_int64 runAt;
+    int runLength;
+    int frameStart;
+    bool headerOnly;
+    char *run;
+    int runCapacity;
 };
 
 sqlite3_vfs *gReal = nullptr;
@@ -55,14 +64,40 @@ int realWrite(File *file, const void *data, int amount, sqlite3_int64 offset)
     return rc;
 }
 
-// Writes a held header on its own.
+// Writes what was gathered.
 int release(File *file)
 {
-    if (file->heldAt < 0)
+    if (file->runAt < 0)
         return SQLITE_OK;
-    const sqlite3_int64 at = file->heldAt;
-    file->heldAt = -1;
-    return realWrite(file, file->header, kFrameHeaderBytes, at);
+    const sqlite3_int64 at = file->runAt;
+    const int length = file->runLength;
+    file->runAt = -1;
+    file->runLength = 0;
+    file->headerOnly = false;
+    return realWrite(file, file->run, length, at);
+}
+
+bool append(File *file, const void *data, int amount)
+{
+    const int size = file->runLength + amount;
+    if (size > file->runCapacity) {
+        const int capacity = std::max(size, kRunBytes + 8192);
+        char *grown = static_cast<char *>(std::realloc(file->run, size_t(capacity)));
+        if (!grown)
+            return false;
+        file->run = grown;
+        file->runCapacity = capacity;
+    }
+    std::memcpy(file->run + file->runLength, data, size_t(amount));
+    file->runLength = size;
+    return true;
+}
+
+// A frame header's second field is the database's size in pages after a commit, 0 on the
+// frames before it.
+bool isCommitFrame(const unsigned char *header)
+{
+    return (header[4] | header[5] | header[6] | header[7]) != 0;
 }
 
 int xWrite(sqlite3_file *f, const void *data, int amount, sqlite3_int64 offset)
@@ -70,29 +105,34 @@ int xWrite(sqlite3_file *f, const void *data, int amount, sqlite3_int64 offset)
     File *file = self(f);
     if (!file->wal)
         return file->real->pMethods->xWrite(file->real, data, amount, offset);
-    if (file->heldAt >= 0 && offset == file->heldAt + kFrameHeaderBytes) {
-        const int size = kFrameHeaderBytes + amount;
-        if (size > file->joinedCapacity) {
-            if (char *grown = static_cast<char *>(std::realloc(file->joined, size_t(size)))) {
-                file->joined = grown;
-                file->joinedCapacity = size;
-            }
+    if (file->runAt >= 0 && offset == file->runAt + file->runLength) {
+        if (file->headerOnly && amount != kFrameHeaderBytes && append(file, data, amount)) {
+            file->headerOnly = false;
+            const auto *header =
+                reinterpret_cast<const unsigned char *>(file->run + file->frameStart);
+            if (isCommitFrame(header) || file->runLength >= kRunBytes)
+                return release(file);
+            return SQLITE_OK;
         }
-        if (size <= file->joinedCapacity) {
-            std::memcpy(file->joined, file->header, kFrameHeaderBytes);
-            std::memcpy(file->joined + kFrameHeaderBytes, data, size_t(amount));
-            const sqlite3_int64 at = file->heldAt;
-            file->heldAt = -1;
-            return realWrite(file, file->joined, size, at);
+        if (!file->headerOnly && amount == kFrameHeaderBytes) {
+            const int at = file->runLength;
+            if (append(file, data, amount)) {
+                file->frameStart = at;
+                file->headerOnly = true;
+                return SQLITE_OK;
+            }
         }
     }
     const int rc = release(file);
     if (rc != SQLITE_OK)
         return rc;
     if (amount == kFrameHeaderBytes && offset == file->lastWriteEnd) {
-        std::memcpy(file->header, data, kFrameHeaderBytes);
-        file->heldAt = offset;
-        return SQLITE_OK;
+        if (append(file, data, amount)) {
+            file->runAt = offset;
+            file->frameStart = 0;
+            file->headerOnly = true;
+            return SQLITE_OK;
+        }
     }
     return realWrite(file, data, amount, offset);
 }
@@ -101,9 +141,9 @@ int xClose(sqlite3_file *f)
 {
     File *file = self(f);
     const int released = release(file);
-    std::free(file->joined);
-    file->joined = nullptr;
-    file->joinedCapacity = 0;
+    std::free(file->run);
+    file->run = nullptr;
+    file->runCapacity = 0;
     const int rc = file->real->pMethods->xClose(file->real);
     return released != SQLITE_OK ? released : rc;
 }
@@ -204,7 +244,7 @@ int xOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int 
     File *file = self(f);
     std::memset(file, 0, sizeof(File));
     file->lastWriteEnd = -1;
-    file->heldAt = -1;
+    file->runAt = -1;
     file->real = reinterpret_cast<sqlite3_file *>(reinterpret_cast<char *>(f) + realOffset());
     const int rc = gReal->xOpen(gReal, name, file->real, flags, outFlags);
     const sqlite3_io_methods *methods = file->real->pMethods;
