@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 // SQLite writes a new WAL frame as two system calls: its 24-byte header, then the page right
 // behind it. A logging batch commits about a dozen frames, so it made two dozen writes, and
@@ -19,10 +20,15 @@
 // header where the previous frame (or the WAL's own header) ended and writes its page next,
 // with nothing in between. The headers it rewrites at a commit (new checksums after a page
 // was written twice in one transaction) follow a read of their frame and never continue the
-// last write. Anything else that reaches the file (any other write, a read, a sync, a lock, a
-// size) first writes what was gathered, and that call answers its failure; so does the write
-// that completes a commit frame, or a run that grew to kRunBytes. A commit therefore returns
-// only once all its frames are in the file, and fails if any of them could not be written.
+// last write. Anything else that reaches the file (any other write, a read, a sync, a size)
+// first writes what was gathered, and that call answers its failure; so does the write that
+// completes a commit frame, or a run that grew to kRunBytes. A commit therefore returns only
+// once all its frames are in the file, and fails if any of them could not be written.
+//
+// Frames still gathered when the connection gives up its WAL write lock belong to a
+// transaction that was rolled back (pages spilled, then undone in the WAL index alone): they
+// are dropped there. Written later, they would overwrite what another writer committed at the
+// same place in the meantime.
 
 namespace {
 
@@ -45,11 +51,16 @@ struct File
     bool headerOnly;
     char *run;
     int runCapacity;
+    // The main database's name as SQLite passed it to both its file and its WAL: pairs a
+    // WAL with the database file whose locks guard it.
+    const char *database;
 };
 
 sqlite3_vfs *gReal = nullptr;
 sqlite3_vfs gVfs;
 sqlite3_io_methods gMethods[3];
+std::mutex gWalsLock;
+std::vector<File *> gWals;
 
 int realOffset() { return int((sizeof(File) + 15) & ~size_t(15)); }
 
@@ -140,6 +151,10 @@ int xWrite(sqlite3_file *f, const void *data, int amount, sqlite3_int64 offset)
 int xClose(sqlite3_file *f)
 {
     File *file = self(f);
+    if (file->wal) {
+        std::lock_guard<std::mutex> lock(gWalsLock);
+        gWals.erase(std::remove(gWals.begin(), gWals.end(), file), gWals.end());
+    }
     const int released = release(file);
     std::free(file->run);
     file->run = nullptr;
@@ -216,8 +231,22 @@ int xShmMap(sqlite3_file *f, int region, int size, int extend, void volatile **o
     return real(f)->pMethods->xShmMap(real(f), region, size, extend, out);
 }
 
+// The WAL write lock is the first of the shared-memory locks.
+constexpr int kWalWriteLock = 0;
+
 int xShmLock(sqlite3_file *f, int offset, int n, int flags)
 {
+    const File *file = self(f);
+    if ((flags & SQLITE_SHM_UNLOCK) && offset == kWalWriteLock && file->database) {
+        std::lock_guard<std::mutex> lock(gWalsLock);
+        for (File *wal : gWals) {
+            if (wal->database == file->database) {
+                wal->runAt = -1;
+                wal->runLength = 0;
+                wal->headerOnly = false;
+            }
+        }
+    }
     return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
 }
 
@@ -252,6 +281,13 @@ int xOpen(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *f, int flags, int 
     file->base.pMethods =
         methods ? &gMethods[std::max(1, std::min(3, methods->iVersion)) - 1] : nullptr;
     file->wal = rc == SQLITE_OK && (flags & SQLITE_OPEN_WAL) != 0;
+    if (rc == SQLITE_OK && name && (flags & SQLITE_OPEN_MAIN_DB))
+        file->database = name;
+    if (file->wal) {
+        file->database = sqlite3_filename_database(name);
+        std::lock_guard<std::mutex> lock(gWalsLock);
+        gWals.push_back(file);
+    }
     return rc;
 }
 

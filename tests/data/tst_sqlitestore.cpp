@@ -10,6 +10,7 @@
 #include <KivUtils.h>
 #include <ORQLogging.h>
 #include <SQLiteAgDataModel.h>
+#include <SQLiteWalFrames.h>
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -1028,6 +1029,35 @@ private slots:
         QCOMPARE(err, -1);
         QVERIFY(!rows);
         QVERIFY(KivTest::readLog().contains("failed: database disk image is malformed"));
+    }
+
+    void rolledBackSpillLeavesOthersCommits()
+    {
+        // Frames a transaction spilled and then rolled back must not reach the WAL later,
+        // over what another writer committed at the same place meanwhile.
+        QVERIFY(installSQLiteWalFrames() == SQLITE_OK);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("spill.db"));
+        DbFile a(path);
+        DbFile b(path);
+        a.value(QStringLiteral("PRAGMA journal_mode=WAL"));
+        a.value(QStringLiteral("CREATE TABLE t(x INTEGER PRIMARY KEY, v BLOB)"));
+        // Nothing committed left in the WAL: rolling back reads no frame of it.
+        a.value(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        a.value(QStringLiteral("PRAGMA cache_size=10"));
+        a.value(QStringLiteral("BEGIN"));
+        // About seven pages spilled, fewer than are gathered before a write.
+        for (int i = 0; i < 14; ++i)
+            a.value(QStringLiteral("INSERT INTO t(v) VALUES (randomblob(3000))"));
+        a.value(QStringLiteral("ROLLBACK"));
+        // A page a commit, each written once: their frames stand where the spilled ones did.
+        for (int i = 0; i < 10; ++i)
+            b.value(QStringLiteral("INSERT INTO t VALUES (%1, randomblob(3000))").arg(1000 + i));
+        const QString committed = QStringLiteral("10|10045");
+        QCOMPARE(a.value(QStringLiteral("SELECT count(*), sum(x) FROM t")), committed);
+        DbFile check(path);
+        QCOMPARE(check.value(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        QCOMPARE(check.value(QStringLiteral("SELECT count(*), sum(x) FROM t")), committed);
     }
 
     void killedWriterLosesNothing()
