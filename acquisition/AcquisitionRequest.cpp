@@ -48,8 +48,8 @@ bool isPlainValue(const QString &value)
 }
 
 // A meter's requests differ only by their request id and time stamps: the document is written
-// once for the command, identifier, session and audiogroups, with those values empty, and cut where they
-// go. Every other text passes through the document there, with its escapes.
+// once for the command, identifier, session and audiogroups, with those values empty, and cut
+// where they go. Every other text passes through the document there, with its escapes.
 struct BodyTemplate
 {
     ARequest::CommandType commandType = ARequest::GETDATA;

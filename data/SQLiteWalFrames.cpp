@@ -62,11 +62,20 @@ sqlite3_io_methods gMethods[3];
 std::mutex gWalsLock;
 std::vector<File *> gWals;
 
-int realOffset() { return int((sizeof(File) + 15) & ~size_t(15)); }
+int realOffset()
+{
+    return int((sizeof(File) + 15) & ~size_t(15));
+}
 
-File *self(sqlite3_file *file) { return reinterpret_cast<File *>(file); }
+File *self(sqlite3_file *file)
+{
+    return reinterpret_cast<File *>(file);
+}
 
-sqlite3_file *real(sqlite3_file *file) { return self(file)->real; }
+sqlite3_file *real(sqlite3_file *file)
+{
+    return self(file)->real;
+}
 
 int realWrite(File *file, const void *data, int amount, sqlite3_int64 offset)
 {
@@ -219,7 +228,10 @@ int xFileControl(sqlite3_file *f, int op, void *arg)
     return file->real->pMethods->xFileControl(file->real, op, arg);
 }
 
-int xSectorSize(sqlite3_file *f) { return real(f)->pMethods->xSectorSize(real(f)); }
+int xSectorSize(sqlite3_file *f)
+{
+    return real(f)->pMethods->xSectorSize(real(f));
+}
 
 int xDeviceCharacteristics(sqlite3_file *f)
 {
@@ -250,7 +262,10 @@ int xShmLock(sqlite3_file *f, int offset, int n, int flags)
     return real(f)->pMethods->xShmLock(real(f), offset, n, flags);
 }
 
-void xShmBarrier(sqlite3_file *f) { real(f)->pMethods->xShmBarrier(real(f)); }
+void xShmBarrier(sqlite3_file *f)
+{
+    real(f)->pMethods->xShmBarrier(real(f));
+}
 
 int xShmUnmap(sqlite3_file *f, int deleteFlag)
 {

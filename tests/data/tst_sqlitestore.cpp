@@ -341,7 +341,8 @@ private slots:
             sqlite3_exec(reader.handle(), "COMMIT", nullptr, nullptr, nullptr);
         }
         largestOver(400);
-        QVERIFY2(QFileInfo(wal).size() <= limit, qPrintable(QString::number(QFileInfo(wal).size())));
+        QVERIFY2(QFileInfo(wal).size() <= limit,
+                 qPrintable(QString::number(QFileInfo(wal).size())));
         model->close();
         QVERIFY(!QFile::exists(wal));
     }
