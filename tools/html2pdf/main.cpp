@@ -206,9 +206,27 @@ bool placePictures(QTextDocument &doc, const QString &folder, qreal pageWidth, i
 }
 
 // The guide's tables with thin grey rules and a grey header row, in place of the double
-// black borders that Qt gives a Markdown table.
-void styleTables(QTextDocument &doc)
+// black borders that Qt gives a Markdown table; file names and commands (`code`) in the
+// monospaced face. Qt gives code the platform's fixed font, which without a display is no
+// monospaced face; nothing else of a Markdown text has a font family of its own.
+void styleMarkdown(QTextDocument &doc)
 {
+    QList<QPair<int, int>> code;
+    for (QTextBlock block = doc.begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            if (it.fragment().charFormat().hasProperty(QTextFormat::FontFamily))
+                code.append({it.fragment().position(), it.fragment().length()});
+        }
+    }
+    QTextCharFormat monospaced;
+    monospaced.setFontFamily(QStringLiteral("DejaVu Sans Mono"));
+    for (const auto &span : qAsConst(code)) {
+        QTextCursor cursor(&doc);
+        cursor.setPosition(span.first);
+        cursor.setPosition(span.first + span.second, QTextCursor::KeepAnchor);
+        cursor.mergeCharFormat(monospaced);
+    }
+
     const QList<QTextFrame *> frames = doc.rootFrame()->childFrames();
     for (QTextFrame *frame : frames) {
         auto *table = qobject_cast<QTextTable *>(frame);
@@ -306,7 +324,7 @@ bool render(const QString &text, bool markdown, const QString &baseFolder, QIODe
             return false;
         }
         doc.setMarkdown(text);
-        styleTables(doc);
+        styleMarkdown(doc);
         if (!placePictures(doc, baseFolder, pageSize.width(), writer.resolution(), error))
             return false;
     } else {
