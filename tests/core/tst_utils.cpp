@@ -337,7 +337,7 @@ private slots:
         QCOMPARE(KivConstants::epoch().toString(Qt::ISODate), QStringLiteral("1970-01-01T00:00:00"));
     }
 
-    // The user's guide is laid out by the build from the README, beside the program; it is
+    // The user's guide is laid out by the build from docs/guide.md, beside the program; it is
     // looked for beside the program and handed to the desktop's opener, whose exit status
     // tells whether it opened.
     void documentationIsBuiltAndFound_data()
