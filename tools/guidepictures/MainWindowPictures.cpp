@@ -92,8 +92,12 @@ Status statusOf(const SampleMeters::Audiogroup &group)
 {
     const auto connected = [](AcquisitionAg &ag) { ag.setConnected(); };
     Status status;
-    if (group.imported || !group.refusedPort.isEmpty())
+    if (group.imported)
         return status;
+    if (!group.refusedPort.isEmpty()) {
+        status.ageMs = 45000; // refused at the start, which was a while ago
+        return status;
+    }
     if (group.instrument == QLatin1String("Playout")) {
         status.ageMs = 4000; // the first login is under way
         return status;
