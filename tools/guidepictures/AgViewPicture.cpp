@@ -13,7 +13,7 @@
 
 #include <QDateTime>
 
-#include <cmath>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -81,7 +81,8 @@ qint64 bcdTimecode(qint64 t)
     return qint64(quint64(high) << 32);
 }
 
-// Speech and music about the target, with a loud passage in the running programme.
+// Speech and music about the target, with a loud passage in the running programme: the
+// stored samples from `from` to `to`, the same whichever part is asked for.
 AgDataVector *loudness(qint64 from, qint64 to)
 {
     auto *block = new AgDataVector(QStringLiteral("Program 1"), 0);
@@ -94,7 +95,7 @@ AgDataVector *loudness(qint64 from, qint64 to)
     int inProgramme = 0;
     const qint64 loudFrom = kNewest - 16 * kMinute;
     const qint64 loudTo = loudFrom + 40000;
-    for (qint64 t = from; t <= to; t += kSampleMs) {
+    for (qint64 t = kStoredFrom; t <= to; t += kSampleMs) {
         const Segment &segment = segmentAt(t);
         if (segment.programId != programId) {
             programId = segment.programId;
@@ -110,6 +111,8 @@ AgDataVector *loudness(qint64 from, qint64 to)
         shortTerm += (momentary - shortTerm) * 0.25;
         ++inProgramme;
         integrated += (shortTerm - integrated) / std::min(inProgramme, 600);
+        if (t < from)
+            continue;
         AgData sample(QStringLiteral("Program 1"));
         sample.setEmpty(false);
         sample.setTimestamp(t);
