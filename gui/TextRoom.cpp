@@ -61,16 +61,21 @@ QSize textNeed(const QWidget *child)
     return QSize();
 }
 
-void fitRow(QWidget *container)
+// A child of a row at the place the form gave it, and where its right edge came to.
+struct Placed
 {
-    struct Placed
-    {
-        QWidget *child;
-        QRect form;
-        int grownRight;
-    };
+    QWidget *child;
+    QRect form;
+    int grownRight;
+};
+
+// The container's children at their places in the form (kept on each child the first time
+// it is seen), from left to right.
+std::vector<Placed> formRow(QWidget *container)
+{
     std::vector<Placed> row;
-    for (QWidget *child : container->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+    for (QWidget *child :
+         container->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (child->isWindow())
             continue;
         QVariant form = child->property(kFormGeometry);
@@ -82,12 +87,14 @@ void fitRow(QWidget *container)
     }
     std::stable_sort(row.begin(), row.end(),
                      [](const Placed &a, const Placed &b) { return a.form.x() < b.form.x(); });
-    QSize extent = container->property(kFormMinimum).toSize();
-    // How tall the row stands at the form's own sizes; only growth beyond it concerns the
-    // parents, so that at those sizes nothing above the row moves.
-    int formBottom = extent.height();
-    for (const Placed &placed : row)
-        formBottom = std::max(formBottom, placed.form.y() + placed.form.height());
+    return row;
+}
+
+// Grows each child to its text (taller ones about their middle) and moves it right as far
+// as the children left of it grew; extent widens to take them all in. Returns how far the
+// row grew beyond the form, to the right and down.
+QSize placeGrown(std::vector<Placed> &row, QSize &extent)
+{
     QSize growth(0, 0);
     for (Placed &placed : row) {
         const QRect &form = placed.form;
@@ -112,36 +119,39 @@ void fitRow(QWidget *container)
             child->setGeometry(grown);
         extent = extent.expandedTo(QSize(placed.grownRight, grown.y() + grown.height()));
     }
-    if (container->minimumSize() != extent)
-        container->setMinimumSize(extent);
-    // A dialog drawn on one background grows with it by as much as its parts grew, keeping
-    // its margins, and the parts that span the form's width span the grown one.
-    if (container->property(kGrowsWindow).toBool()) {
-        QWidget *window = container->window();
-        const QSize form = window->property(kFormMinimum).toSize();
-        const QSize size = form + growth;
-        if (window->minimumSize() != size) {
-            window->setMinimumSize(size);
-            window->setMaximumSize(window->maximumSize().expandedTo(size));
-            container->setMaximumSize(container->maximumSize().expandedTo(size));
-            container->resize(container->size().expandedTo(size));
-        }
-        for (const Placed &placed : row) {
-            QWidget *child = placed.child;
-            if (placed.form.x() == 0 && placed.form.width() >= form.width() &&
-                child->width() < size.width()) {
-                child->setMaximumWidth(std::max(child->maximumWidth(), size.width()));
-                child->resize(size.width(), child->height());
-            }
+    return growth;
+}
+
+// A dialog drawn on one background grows with it by as much as its parts grew, keeping
+// its margins, and the parts that span the form's width span the grown one.
+void growWindowWith(QWidget *container, const std::vector<Placed> &row, const QSize &growth)
+{
+    QWidget *window = container->window();
+    const QSize form = window->property(kFormMinimum).toSize();
+    const QSize size = form + growth;
+    if (window->minimumSize() != size) {
+        window->setMinimumSize(size);
+        window->setMaximumSize(window->maximumSize().expandedTo(size));
+        container->setMaximumSize(container->maximumSize().expandedTo(size));
+        container->resize(container->size().expandedTo(size));
+    }
+    for (const Placed &placed : row) {
+        QWidget *child = placed.child;
+        if (placed.form.x() == 0 && placed.form.width() >= form.width() &&
+            child->width() < size.width()) {
+            child->setMaximumWidth(std::max(child->maximumWidth(), size.width()));
+            child->resize(size.width(), child->height());
         }
     }
-    // Within the forms' slack a line a pixel taller stays inside them as it is.
-    const bool taller = extent.height() > formBottom && textScale(container) > 1.0;
-    // A parent given a minimum width of its own does not take its layout's: each one up to
-    // the window widens here when the row no longer fits, instead of laying one part over
-    // the next. Likewise taller, once lines stacked in the row grew taller than the form's.
-    QWidget *child = container;
-    for (QWidget *parent = container->parentWidget(); parent; parent = parent->parentWidget()) {
+}
+
+// A parent given a minimum width of its own does not take its layout's: each one up to
+// the window widens here when the widget no longer fits, instead of laying one part over
+// the next. Likewise taller, when asked.
+void passOnGrowth(QWidget *widget, bool taller)
+{
+    QWidget *child = widget;
+    for (QWidget *parent = widget->parentWidget(); parent; parent = parent->parentWidget()) {
         // The layouts learn the child's new minimum now, not at their next turn.
         child->updateGeometry();
         child = parent;
@@ -159,6 +169,25 @@ void fitRow(QWidget *container)
         if (parent->isWindow())
             break;
     }
+}
+
+void fitRow(QWidget *container)
+{
+    std::vector<Placed> row = formRow(container);
+    QSize extent = container->property(kFormMinimum).toSize();
+    // How tall the row stands at the form's own sizes; only growth beyond it concerns the
+    // parents, so that at those sizes nothing above the row moves.
+    int formBottom = extent.height();
+    for (const Placed &placed : row)
+        formBottom = std::max(formBottom, placed.form.y() + placed.form.height());
+    const QSize growth = placeGrown(row, extent);
+    if (container->minimumSize() != extent)
+        container->setMinimumSize(extent);
+    if (container->property(kGrowsWindow).toBool())
+        growWindowWith(container, row, growth);
+    // Within the forms' slack a line a pixel taller stays inside them as it is; lines
+    // stacked in the row that grew taller than the form's make the parents taller too.
+    passOnGrowth(container, extent.height() > formBottom && textScale(container) > 1.0);
 }
 
 void fitWidget(QWidget *widget)
