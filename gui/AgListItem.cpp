@@ -14,6 +14,9 @@
 
 namespace {
 
+// The row's least width in the form.
+constexpr int kFormWidth = 994;
+
 QLabel *addRowLabel(QWidget *parent, const QString &objectName, const QString &sheet)
 {
     auto *label = new QLabel(parent);
@@ -77,15 +80,15 @@ AgListItem::~AgListItem()
 void AgListItem::setupForm()
 {
     setObjectName(QStringLiteral("AgListItem"));
-    resize(994, 60);
-    setMinimumSize(994, 60);
+    resize(kFormWidth, 60);
+    setMinimumSize(kFormWidth, 60);
     setStyleSheet(QStringLiteral("background-color: rgba(0, 0, 0, 0);"));
 
     Form &f = *m_form;
     f.gridLayout_2 = addGrid(this, QStringLiteral("gridLayout_2"));
     f.gridWidget = new QWidget(this);
     f.gridWidget->setObjectName(QStringLiteral("gridWidget"));
-    f.gridWidget->setMinimumSize(994, 60);
+    f.gridWidget->setMinimumSize(kFormWidth, 60);
     f.gridWidget->setStyleSheet(AgListStyles::checkBoxIndicatorSheet());
     f.gridLayout_2->addWidget(f.gridWidget, 0, 0);
     f.gridLayout_3 = addGrid(f.gridWidget, QStringLiteral("gridLayout_3"));
@@ -134,11 +137,18 @@ void AgListItem::setupForm()
     f.checkBox->setSizePolicy(keepPlace);
     f.gridLayout_3->addWidget(f.checkBox, 0, 3);
 
-    f.statusSemaphore =
-        AgListStyles::addLight(f.gridWidget, QStringLiteral("statusSemaphore"), 210);
+    f.statusSemaphore = AgListStyles::addLight(f.gridWidget, QStringLiteral("statusSemaphore"),
+                                               AgListStyles::kConnectionLightWidth);
     f.gridLayout_3->addWidget(f.statusSemaphore, 0, 4);
-    f.logSemaphore = AgListStyles::addLight(f.gridWidget, QStringLiteral("logSemaphore"), 200);
+    f.logSemaphore = AgListStyles::addLight(f.gridWidget, QStringLiteral("logSemaphore"),
+                                            AgListStyles::kViolationLightWidth);
     f.gridLayout_3->addWidget(f.logSemaphore, 0, 5);
+    // Larger text widens the lights; the row widens as far, and the main window with it.
+    const int grown = f.statusSemaphore->grownBy() + f.logSemaphore->grownBy();
+    if (grown > 0) {
+        setMinimumWidth(kFormWidth + grown);
+        f.gridWidget->setMinimumWidth(kFormWidth + grown);
+    }
 
     // Over the check-box column, outside the layout.
     f.importedIndicator = addRowLabel(f.gridWidget, QStringLiteral("importedIndicator"),

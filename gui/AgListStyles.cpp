@@ -1,6 +1,7 @@
 #include "AgListStyles.h"
 
 #include "SemaphoreWidget.h"
+#include "StatusLight.h"
 
 namespace AgListStyles {
 
@@ -87,6 +88,8 @@ SemaphoreWidget *addLight(QWidget *parent, const QString &objectName, int minWid
     light->setObjectName(objectName);
     light->setMinimumSize(minWidth, 60);
     light->setStyleSheet(semaphoreSheet());
+    // The top bar's lights show no text, but their columns stand as the rows' do.
+    light->fitTexts(StatusLight::messages());
     return light;
 }
 

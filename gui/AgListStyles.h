@@ -25,8 +25,13 @@ const QString &checkBoxSheet();
 // The lights: a dark line on the right, white border with the focus.
 const QString &semaphoreSheet();
 
+// The least widths the form gives the connection light and the violation light.
+constexpr int kConnectionLightWidth = 210;
+constexpr int kViolationLightWidth = 200;
+
 // A light as the main window shows them: "Loading..." until its first state, at least
-// minWidth x 60, with the lights' borders.
+// minWidth x 60 and wide enough for every text a row's light shows, with the lights'
+// borders.
 SemaphoreWidget *addLight(QWidget *parent, const QString &objectName, int minWidth);
 
 } // namespace AgListStyles

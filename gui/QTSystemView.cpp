@@ -197,7 +197,9 @@ void QTSystemView::setupForm()
 
     f.list = new AgList(f.gridWidget);
     f.list->setObjectName(QStringLiteral("list"));
-    f.list->setMinimumSize(1024, 400);
+    // The rows' lights grow as the top bar's, made alike, for larger text: the list and with
+    // it the window widen as far.
+    f.list->setMinimumSize(1024 + lightsGrownBy(), 400);
     f.list->setStyleSheet(QString::fromLatin1(kListSheet));
     f.list->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     f.list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -206,6 +208,7 @@ void QTSystemView::setupForm()
     f.list->setSelectionBehavior(QAbstractItemView::SelectRows);
     f.list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     mainLayout->addWidget(f.list, 2, 0);
+    TextRoom::widenParents(f.list);
 
     setupFooter(mainLayout);
 }
@@ -268,7 +271,8 @@ void QTSystemView::setupTopBar(QGridLayout *parentLayout)
 
     f.generalSemaphoresWrapper = new QWidget(f.controllsWrapperWidget);
     f.generalSemaphoresWrapper->setObjectName(QStringLiteral("generalSemaphoresWrapper"));
-    f.generalSemaphoresWrapper->setMinimumSize(500, 60);
+    constexpr int kLightsWidth = 500;
+    f.generalSemaphoresWrapper->setMinimumSize(kLightsWidth, 60);
     f.generalSemaphoresWrapper->setStyleSheet(QString::fromLatin1(kTransparentSheet));
     auto *lights = new QHBoxLayout(f.generalSemaphoresWrapper);
     lights->setObjectName(QStringLiteral("horizontalLayout"));
@@ -281,12 +285,15 @@ void QTSystemView::setupTopBar(QGridLayout *parentLayout)
     f.sum->setAlignment(Qt::AlignCenter);
     f.sum->setStyleSheet(QString::fromLatin1(kSumSheet));
     lights->addWidget(f.sum);
-    f.globalStatusSemaphore = AgListStyles::addLight(
-        f.generalSemaphoresWrapper, QStringLiteral("globalStatusSemaphore"), 210);
+    f.globalStatusSemaphore =
+        AgListStyles::addLight(f.generalSemaphoresWrapper, QStringLiteral("globalStatusSemaphore"),
+                               AgListStyles::kConnectionLightWidth);
     lights->addWidget(f.globalStatusSemaphore);
-    f.globalLogSemaphore = AgListStyles::addLight(f.generalSemaphoresWrapper,
-                                                  QStringLiteral("globalLogSemaphore"), 200);
+    f.globalLogSemaphore =
+        AgListStyles::addLight(f.generalSemaphoresWrapper, QStringLiteral("globalLogSemaphore"),
+                               AgListStyles::kViolationLightWidth);
     lights->addWidget(f.globalLogSemaphore);
+    f.generalSemaphoresWrapper->setMinimumWidth(kLightsWidth + lightsGrownBy());
     lights->addItem(new QSpacerItem(30, 0, QSizePolicy::Fixed, QSizePolicy::Minimum));
     controls->addWidget(f.generalSemaphoresWrapper, 0, 4);
 }
@@ -298,6 +305,7 @@ void QTSystemView::setupTableHeader(QGridLayout *parentLayout)
     f.tableHeader = addGridWidget(f.gridWidget, QStringLiteral("tableHeader"), 1024, 60, &header,
                                   QStringLiteral("gridLayout2"));
     f.tableHeader->setStyleSheet(QString::fromLatin1(kTableHeaderSheet));
+    // The columns over the lights grow as the lights do.
     const struct
     {
         const char *name;
@@ -308,8 +316,8 @@ void QTSystemView::setupTableHeader(QGridLayout *parentLayout)
         {"deviceLabel", 227, tr("DEVICE")},
         {"agNameLabel", 155, tr("AUDIOGROUP")},
         {"log", 60, tr("LOG?")},
-        {"statusLog", 205, tr("STATUS LOG")},
-        {"loudnessStatus", 235, tr("LOUDNESS/\nTP STATUS")},
+        {"statusLog", 205 + f.globalStatusSemaphore->grownBy(), tr("STATUS LOG")},
+        {"loudnessStatus", 235 + f.globalLogSemaphore->grownBy(), tr("LOUDNESS/\nTP STATUS")},
     };
     int column = 0;
     for (const auto &c : columns) {
@@ -360,6 +368,11 @@ void QTSystemView::setupFooter(QGridLayout *parentLayout)
     grid->addWidget(f.currentPreset, 2, 0, 1, 2);
     f.lastConfigurationChange = addFooterLabel("lastConfigurationChange");
     grid->addWidget(f.lastConfigurationChange, 3, 0, 1, 2);
+}
+
+int QTSystemView::lightsGrownBy() const
+{
+    return m_form->globalStatusSemaphore->grownBy() + m_form->globalLogSemaphore->grownBy();
 }
 
 int QTSystemView::initView()

@@ -91,6 +91,8 @@ private:
     void setupTopBar(QGridLayout *parentLayout);
     void setupTableHeader(QGridLayout *parentLayout);
     void setupFooter(QGridLayout *parentLayout);
+    // How much wider than the form's the lights stand, for larger text, both together.
+    int lightsGrownBy() const;
     void updateFooter();
     // Visible and not minimised.
     bool isShownToUser() const;

@@ -3,10 +3,17 @@
 #include <KivConstants.h>
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPixmap>
 
+#include <algorithm>
+
 namespace {
+
+// The form's size: the lamps and the text stand in it.
+constexpr int kFormWidth = 210;
+constexpr int kFormHeight = 60;
 
 // The lamps and the text lie over the button without taking its presses.
 void passMouseThrough(QWidget *widget)
@@ -54,14 +61,14 @@ void SemaphoreWidget::setupForm()
 {
     setObjectName(QStringLiteral("SemaphoreWidget"));
     setWindowTitle(QStringLiteral("Form"));
-    resize(210, 60);
-    setMinimumWidth(210);
+    resize(kFormWidth, kFormHeight);
+    setMinimumWidth(kFormWidth);
 
     Form &f = *m_form;
     f.semaphoreWidget = new QWidget(this);
     f.semaphoreWidget->setObjectName(QStringLiteral("semaphore_widget"));
-    f.semaphoreWidget->setGeometry(0, 0, 210, 60);
-    f.semaphoreWidget->setMinimumSize(210, 60);
+    f.semaphoreWidget->setGeometry(0, 0, kFormWidth, kFormHeight);
+    f.semaphoreWidget->setMinimumSize(kFormWidth, kFormHeight);
     f.semaphoreWidget->setStyleSheet(
         QStringLiteral("background-color:rgba(255, 255, 255, 0);\nborder: none;\n"));
     passMouseThrough(f.semaphoreWidget);
@@ -71,18 +78,40 @@ void SemaphoreWidget::setupForm()
 
     f.messageWidget = new QWidget(this);
     f.messageWidget->setObjectName(QStringLiteral("message_widget"));
-    f.messageWidget->setGeometry(0, 0, 210, 60);
-    f.messageWidget->setMinimumSize(210, 60);
+    f.messageWidget->setGeometry(0, 0, kFormWidth, kFormHeight);
+    f.messageWidget->setMinimumSize(kFormWidth, kFormHeight);
     f.messageWidget->setStyleSheet(QStringLiteral("background-color:rgba(255, 255, 255, 0)"));
     passMouseThrough(f.messageWidget);
 
     f.messageLabel = new QLabel(f.messageWidget);
     f.messageLabel->setObjectName(QStringLiteral("messageLabel"));
-    f.messageLabel->setGeometry(0, 0, 210, 60);
+    f.messageLabel->setGeometry(0, 0, kFormWidth, kFormHeight);
     f.messageLabel->setFont(QFont(QStringLiteral("Verdana"), 15));
     f.messageLabel->setStyleSheet(
         QStringLiteral("background-color:rgba(255, 255, 255, 0);color : white;"));
     f.messageLabel->setAlignment(Qt::AlignCenter);
+}
+
+void SemaphoreWidget::placeForm(int width)
+{
+    Form &f = *m_form;
+    f.semaphoreWidget->move((width - kFormWidth) / 2, 0);
+    f.messageWidget->resize(width, kFormHeight);
+    f.messageLabel->resize(width, kFormHeight);
+}
+
+void SemaphoreWidget::fitTexts(const QStringList &texts)
+{
+    const QFontMetrics metrics = m_form->messageLabel->fontMetrics();
+    int widest = 0;
+    for (const QString &text : texts)
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    const int need = widest + metrics.height();
+    if (need <= minimumWidth())
+        return;
+    m_grownBy += need - minimumWidth();
+    setMinimumWidth(need);
+    placeForm(std::max(need, kFormWidth));
 }
 
 QLabel *SemaphoreWidget::makeLamp(const char *name, int x)

@@ -2,6 +2,7 @@
 
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -24,6 +25,12 @@ public:
     // Shows the text instead of the lamps; the state stays.
     void setMessage(const QString &text);
     QString getMessage() const { return m_message; }
+    // The light widens to show each of these texts whole with half a line's room on both
+    // sides, its lamps and text centred in that width: the texts its owner may give it
+    // (larger text needs more than the form's width). It never narrows.
+    void fitTexts(const QStringList &texts);
+    // How much wider than its owner made it the light stands for its texts.
+    int grownBy() const { return m_grownBy; }
 
     void showAllGray();
     void showGreen();
@@ -46,6 +53,8 @@ private:
         QLabel *messageLabel = nullptr;
     };
     void setupForm();
+    // The lamps and the text centred in a width of at least the form's.
+    void placeForm(int width);
     QLabel *makeLamp(const char *name, int x);
     void showLit(QLabel *lamp, const QString &path);
 
@@ -54,4 +63,5 @@ private:
     QString m_message;
     // The lights (not the message) show m_state.
     bool m_lightsShown = false;
+    int m_grownBy = 0;
 };

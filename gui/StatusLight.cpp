@@ -208,3 +208,8 @@ int StatusLight::violationCounterState() const
         v.getIntegratedLowerSecondaryCount() != 0 || v.getTruePeakSecondaryCount() != 0;
     return anySet ? StatusLightDescription::kStateRed : StatusLightDescription::kStateGreen;
 }
+
+QStringList StatusLight::messages()
+{
+    return {connectingMessage(), cannotLogMessage()};
+}

@@ -7,6 +7,8 @@
 #include <AgViolations.h>
 #include <InstrumentConfig.h>
 
+#include <QStringList>
+
 #include <limits>
 
 // The two lights of one audiogroup: the connection light (is the meter answering and
@@ -37,6 +39,8 @@ public:
     // nowMs: now on monotonicMSecs(), the clock of the record's times, against which they
     // are aged.
     StatusLightDescription getDescription(qint64 nowMs) const;
+    // Every text a description may give either light instead of its lamps.
+    static QStringList messages();
     // The first time after nowMs at which getDescription would tell otherwise with the same
     // record, counters and configuration: when an age passes a bound. kNever when none does.
     qint64 nextChangeAfter(qint64 nowMs) const;

@@ -269,6 +269,11 @@ void TextRoom::atLeast(QWidget *widget)
     fitWidget(widget);
 }
 
+void TextRoom::widenParents(QWidget *widget)
+{
+    passOnGrowth(widget, false);
+}
+
 int TextRoom::scaled(const QWidget *widget, int formLength)
 {
     return static_cast<int>(std::lround(formLength * textScale(widget)));

@@ -21,6 +21,11 @@ void growWindow(QWidget *background);
 // least one and the widget grows to its text, also when its font changes.
 void atLeast(QWidget *widget);
 
+// After a widget in a layout was given a larger least width: each parent up to the window
+// that has a least width of its own widens to what its layout now needs, instead of laying
+// one part over the next.
+void widenParents(QWidget *widget);
+
 // A length the form gives for text at the desktop's usual 96 dpi, at the text size of this
 // desktop (150 % text: half as long again); never shorter than the form's.
 int scaled(const QWidget *widget, int formLength);

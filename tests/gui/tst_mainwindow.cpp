@@ -155,6 +155,8 @@ private slots:
     void cleanup();
     void rowsFollowTheConfiguration();
     void lightsFollowTheStatus();
+    void statusTextsFitTheirCells_data();
+    void statusTextsFitTheirCells();
     void globalLightTakesTheWorstState_data();
     void globalLightTakesTheWorstState();
     void footerFollowsTheSelection_data();
@@ -440,6 +442,75 @@ void TestMainWindow::lightsFollowTheStatus()
     clickCentre(child<SemaphoreWidget>("globalStatusSemaphore"));
     clickCentre(child<SemaphoreWidget>("globalLogSemaphore"));
     QCOMPARE(m_fake->callNames(), QStringList());
+}
+
+void TestMainWindow::statusTextsFitTheirCells_data()
+{
+    QTest::addColumn<bool>("largerText");
+    QTest::newRow("usual text") << false;
+    QTest::newRow("150 % text") << true;
+}
+
+// Each text a row's light can show lies whole inside its cell, with room to spare, for
+// meters connecting, refused at load and logging: also with larger text, where the cells
+// and the window widen.
+void TestMainWindow::statusTextsFitTheirCells()
+{
+    QFETCH(bool, largerText);
+    if ((m_view->logicalDpiY() >= 144) != largerText) {
+        // The tests' application draws at the usual text size: the case runs again in a
+        // child whose application is made for 150 % text.
+        QVERIFY(KivTest::childScenario().isEmpty());
+        const KivTest::ChildResult child = KivTest::runChild(
+            QString::fromLatin1(QTest::currentDataTag()), 60000,
+            {QStringLiteral("QT_SCALE_FACTOR=2"), QStringLiteral("QT_FONT_DPI=144")});
+        QVERIFY2(child.finished && child.exitCode == 0, (child.out + child.err).constData());
+        return;
+    }
+    SystemConfig config =
+        configOf({{"Connecting", "Program 1"}, {"Refused", "Program 1"}, {"Logging", "Program 1"}});
+    InstrumentConfig refused = config.getInstrument("Refused");
+    refused.setRefusedAtLoad(QStringLiteral("Port \"99999\" refused"));
+    config.addOrUpdateInstrument(refused);
+    AcquisitionAg logging(config.getInstrument("Logging"),
+                          config.getAgConfig("Logging", "Program 1"));
+    logging.setConnected();
+    push(config, {logging});
+    KivTest::saveShot(m_view, QStringLiteral("main-status-texts-%1dpi").arg(m_view->logicalDpiY()));
+
+    QWidget *viewport = list()->viewport();
+    auto fits = [viewport](SemaphoreWidget *light) {
+        auto *label = light->findChild<QLabel *>("messageLabel");
+        const QFontMetrics metrics = label->fontMetrics();
+        const int width = metrics.horizontalAdvance(label->text());
+        // The text is centred in its label; the cell is the light as far as the list shows it.
+        const int left = label->mapTo(viewport, QPoint(0, 0)).x() + (label->width() - width) / 2;
+        const QRect cell =
+            QRect(light->mapTo(viewport, QPoint(0, 0)), light->size()) & viewport->rect();
+        const int room = metrics.height() / 4;
+        return left - room >= cell.left() && left + width + room <= cell.right() + 1;
+    };
+    QStringList cut;
+    for (AgListItem *item : list()->getRows()) {
+        for (auto *light : item->findChildren<SemaphoreWidget *>()) {
+            if (light->getState() == 0 && !fits(light))
+                cut << item->getInstrumentName() + QLatin1Char(' ') + light->getMessage();
+        }
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
+    AgListItem *refusedRow = list()->findAudioGroupItem("Refused", "Program 1");
+    QCOMPARE(refusedRow->findChild<SemaphoreWidget *>("statusSemaphore")->getMessage(),
+             QStringLiteral("Cannot log"));
+
+    // Every text either light can be given, in either cell.
+    AgListItem *loggingRow = list()->findAudioGroupItem("Logging", "Program 1");
+    for (const QString &text : {QStringLiteral("Connecting ..."), QStringLiteral("Cannot log")}) {
+        for (auto *light : loggingRow->findChildren<SemaphoreWidget *>()) {
+            light->setState(0);
+            light->setMessage(text);
+            QVERIFY2(fits(light), qPrintable(light->objectName() + QLatin1Char(' ') + text));
+        }
+    }
 }
 
 void TestMainWindow::globalLightTakesTheWorstState_data()
@@ -821,5 +892,20 @@ void TestMainWindow::menuEntriesFollowTheWindowKind()
     }
 }
 
-KIV_TEST_MAIN(TestMainWindow, QApplication)
+namespace {
+
+// A child runs one row of the status texts' case, in an application that draws at the
+// desktop's text size instead of at 96 dpi.
+int childRunner(const QString &scenario, int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    TestMainWindow test;
+    QByteArray function = "statusTextsFitTheirCells:" + scenario.toUtf8();
+    char *args[] = {argv[0], function.data()};
+    return QTest::qExec(&test, 2, args);
+}
+
+} // namespace
+
+KIV_TEST_MAIN_WITH(TestMainWindow, QApplication, childRunner)
 #include "tst_mainwindow.moc"
