@@ -103,6 +103,9 @@ QTSystemView::QTSystemView(ViewType type, QWidget *parent)
     : ASystemView(type, parent), m_form(std::make_unique<Form>())
 {
     setupForm();
+    // The lights' tool tips tell why one is red; they are looked at from afar while the
+    // user works in another window.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     Form &f = *m_form;
     f.startStop->setTexts(tr("START"), tr("STOP"));
     f.add->setText(tr("ADD"));

@@ -30,6 +30,7 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QToolTip>
 
 #include <functional>
 #include <memory>
@@ -157,6 +158,7 @@ private slots:
     void lightsFollowTheStatus();
     void statusTextsFitTheirCells_data();
     void statusTextsFitTheirCells();
+    void lightToolTipShowsWhileAnotherWindowIsActive();
     void globalLightTakesTheWorstState_data();
     void globalLightTakesTheWorstState();
     void footerFollowsTheSelection_data();
@@ -511,6 +513,31 @@ void TestMainWindow::statusTextsFitTheirCells()
             QVERIFY2(fits(light), qPrintable(light->objectName() + QLatin1Char(' ') + text));
         }
     }
+}
+
+// A light's tool tip shows where the pointer rests on it also while another window is the
+// active one: the lights are watched from afar while the user works elsewhere.
+void TestMainWindow::lightToolTipShowsWhileAnotherWindowIsActive()
+{
+    const SystemConfig config = configOf({{"Studio", "Program 1"}});
+    AcquisitionAg status(config.getInstrument("Studio"), config.getAgConfig("Studio", "Program 1"));
+    status.setConnected();
+    status.setStopCause(QStringLiteral("the meter at http://10.0.0.1 answers HTTP 500"));
+    push(config, {status});
+    auto *light = rowChild<SemaphoreWidget>(0, "statusSemaphore");
+    QCOMPARE(light->toolTip(),
+             QStringLiteral("No samples: the meter at http://10.0.0.1 answers HTTP 500"));
+
+    m_view->move(0, 0);
+    QWidget other;
+    other.setGeometry(QRect(light->mapToGlobal(QPoint(0, light->height())), QSize(100, 100)));
+    other.show();
+    other.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &other);
+    QTest::mouseMove(light, light->rect().center());
+    QTRY_VERIFY(QToolTip::isVisible());
+    QCOMPARE(QToolTip::text(), light->toolTip());
+    QToolTip::hideText();
 }
 
 void TestMainWindow::globalLightTakesTheWorstState_data()
