@@ -137,6 +137,22 @@ void AgListItem::setupForm()
     f.checkBox->setSizePolicy(keepPlace);
     f.gridLayout_3->addWidget(f.checkBox, 0, 3);
 
+    setupLights();
+
+    // Over the check-box column, outside the layout.
+    f.importedIndicator = addRowLabel(f.gridWidget, QStringLiteral("importedIndicator"),
+                                      AgListStyles::sideLinedLabelSheet());
+    f.importedIndicator->setGeometry(524, 0, 60, 60);
+    f.importedIndicator->setMinimumSize(60, 60);
+    f.importedIndicator->setPixmap(
+        QPixmap(QStringLiteral(":/dialog/dialog/IconMessageboxAlertYellow.png")));
+    f.importedIndicator->setAlignment(Qt::AlignCenter);
+    f.importedIndicator->hide();
+}
+
+void AgListItem::setupLights()
+{
+    Form &f = *m_form;
     f.statusSemaphore = AgListStyles::addLight(f.gridWidget, QStringLiteral("statusSemaphore"),
                                                AgListStyles::kConnectionLightWidth);
     f.gridLayout_3->addWidget(f.statusSemaphore, 0, 4);
@@ -149,16 +165,6 @@ void AgListItem::setupForm()
         setMinimumWidth(kFormWidth + grown);
         f.gridWidget->setMinimumWidth(kFormWidth + grown);
     }
-
-    // Over the check-box column, outside the layout.
-    f.importedIndicator = addRowLabel(f.gridWidget, QStringLiteral("importedIndicator"),
-                                      AgListStyles::sideLinedLabelSheet());
-    f.importedIndicator->setGeometry(524, 0, 60, 60);
-    f.importedIndicator->setMinimumSize(60, 60);
-    f.importedIndicator->setPixmap(
-        QPixmap(QStringLiteral(":/dialog/dialog/IconMessageboxAlertYellow.png")));
-    f.importedIndicator->setAlignment(Qt::AlignCenter);
-    f.importedIndicator->hide();
 }
 
 void AgListItem::setConfigs(const InstrumentConfig &instrumentConfig, const AgConfig &agConfig)

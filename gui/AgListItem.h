@@ -80,6 +80,8 @@ private:
         SemaphoreWidget *logSemaphore = nullptr;
     };
     void setupForm();
+    // The connection and the violation light, in the row's last two columns.
+    void setupLights();
 
     std::unique_ptr<Form> m_form;
     InstrumentConfig m_instrumentConfig;

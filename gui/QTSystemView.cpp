@@ -271,7 +271,12 @@ void QTSystemView::setupTopBar(QGridLayout *parentLayout)
     TextRoom::growRow(f.leftButtonsWrapper);
 
     controls->addItem(new QSpacerItem(30, 0, QSizePolicy::Fixed, QSizePolicy::Minimum), 0, 3);
+    setupGlobalLights(controls);
+}
 
+void QTSystemView::setupGlobalLights(QGridLayout *controls)
+{
+    Form &f = *m_form;
     f.generalSemaphoresWrapper = new QWidget(f.controllsWrapperWidget);
     f.generalSemaphoresWrapper->setObjectName(QStringLiteral("generalSemaphoresWrapper"));
     constexpr int kLightsWidth = 500;

@@ -89,6 +89,8 @@ private:
     };
     void setupForm();
     void setupTopBar(QGridLayout *parentLayout);
+    // SUM and the two lights summing up every audiogroup, at the top bar's right.
+    void setupGlobalLights(QGridLayout *controls);
     void setupTableHeader(QGridLayout *parentLayout);
     void setupFooter(QGridLayout *parentLayout);
     // How much wider than the form's the lights stand, for larger text, both together.
