@@ -28,9 +28,12 @@ constexpr qint64 kBackupBudgetMs = 120000;
 // commits (never the file's integrity); the meters deliver them again from the newest stored
 // timestamp.
 //
-// One class over four files: SQLiteAgDataModel.cpp (connection, schema, reads, single rows),
-// SQLiteAgDataModelInsert.cpp (the sample-batch insert path), SQLiteAgDataModelZoom.cpp (the
-// zoom levels) and SQLiteAgDataModelBackup.cpp (program backups).
+// One class over seven files: SQLiteAgDataModel.cpp (the connection's life, transactions,
+// single-row writes), SQLiteAgDataModelRecovery.cpp (failures of the file and its remake),
+// SQLiteAgDataModelSchema.cpp (checking and creating the tables), SQLiteAgDataModelRead.cpp
+// (the reads), SQLiteAgDataModelInsert.cpp (the sample-batch insert path),
+// SQLiteAgDataModelZoom.cpp (the zoom levels) and SQLiteAgDataModelBackup.cpp (program
+// backups).
 class SQLiteAgDataModel : public AgDataModel
 {
 public:
@@ -118,6 +121,9 @@ private:
     };
 
     sqlite3 *db() const { return m_manager.getHandle(); }
+    // A log entry that begins "SQLiteAgDataModel[instrument][audiogroup] ", formatted only when
+    // the log's threshold lets it through.
+    void logLine(int level, const char *format, ...) const __attribute__((format(printf, 3, 4)));
     int exec(const QString &sql);
     // Runs a statement kept prepared as exec would run its text (the same failure log); the
     // text itself when the statement could not be prepared.
@@ -127,6 +133,8 @@ private:
     void finalizeStatements();
     void releaseConnection();
     int checkSchema();
+    // The tables this file needs; 0 or the failed create's code, logged.
+    int createTables();
     void configureJournal();
     void configureBulkJournal();
     void ensureVersionRow();

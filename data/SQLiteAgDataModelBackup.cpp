@@ -127,10 +127,8 @@ public:
 private:
     void fail(const QString &what, const char *message, int rc) const
     {
-        KIV_LOG(2, "SQLiteAgDataModel[%s][%s] backup file: \"%s\" failed: %s (%d)\n",
-                qPrintable(m_model.getInstrumentConfig().getName()),
-                qPrintable(m_model.getAgConfig().getName()), qPrintable(what.left(60)), message,
-                rc);
+        m_model.logLine(2, "backup file: \"%s\" failed: %s (%d)\n", qPrintable(what.left(60)),
+                        message, rc);
     }
 
     const SQLiteAgDataModel &m_model;
@@ -142,39 +140,27 @@ void SQLiteAgDataModel::backupProgramData(const std::vector<Program> &programs, 
 {
     QElapsedTimer timer;
     timer.start();
-    const QByteArray instrument = getInstrumentConfig().getName().toLocal8Bit();
-    const QByteArray source = getAgConfig().getName().toLocal8Bit();
-    KIV_LOG(4, "SQLiteAgDataModel[%s][%s] started backing up %d programs\n", instrument.constData(),
-            source.constData(), int(programs.size()));
+    logLine(4, "started backing up %d programs\n", int(programs.size()));
     int code = 0;
     for (const Program &program : programs) {
         const qint64 id = program.getProgramId();
         const qint64 start = program.getStart();
         const qint64 end = program.getEnd();
-        KIV_LOG(4,
-                "SQLiteAgDataModel[%s][%s] started backing up program(pgmId, start, stop): %lld, "
-                "%lld, %lld\n",
-                instrument.constData(), source.constData(), id, start, end);
+        logLine(4, "started backing up program(pgmId, start, stop): %lld, %lld, %lld\n", id, start,
+                end);
         // The program leaves this file only once its backup file is complete and on disk.
         code = backupProgram(program);
         if (code == 0)
             code = deleteProgramData(program);
         if (code != 0) {
-            KIV_LOG(4,
-                    "SQLiteAgDataModel[%s][%s] program(pgmId, start, stop): %lld, %lld, %lld "
-                    "backup fail\n",
-                    instrument.constData(), source.constData(), id, start, end);
+            logLine(4, "program(pgmId, start, stop): %lld, %lld, %lld backup fail\n", id, start,
+                    end);
             break;
         }
-        KIV_LOG(4,
-                "SQLiteAgDataModel[%s][%s] program(pgmId, start, stop): %lld, %lld, %lld backup "
-                "ok\n",
-                instrument.constData(), source.constData(), id, start, end);
+        logLine(4, "program(pgmId, start, stop): %lld, %lld, %lld backup ok\n", id, start, end);
         if (timer.elapsed() >= m_backupBudgetMs) {
-            KIV_LOG(4,
-                    "SQLiteAgDataModel[%s][%s] backup process took too long; canceling the rest "
-                    "of the pending programs\n",
-                    instrument.constData(), source.constData());
+            logLine(4,
+                    "backup process took too long; canceling the rest of the pending programs\n");
             break;
         }
     }
@@ -183,36 +169,28 @@ void SQLiteAgDataModel::backupProgramData(const std::vector<Program> &programs, 
 
 int SQLiteAgDataModel::backupProgram(const Program &program)
 {
-    const QByteArray instrument = getInstrumentConfig().getName().toLocal8Bit();
-    const QByteArray source = getAgConfig().getName().toLocal8Bit();
     int code = 0;
     BackupFile backup(*this, m_manager.openBackupDb(program, &code));
     if (!backup.handle() || code != SQLITE_OK) {
-        KIV_LOG(2, "SQLiteAgDataModel[%s][%s] cannot open the backup file in %s: %s (%d)\n",
-                instrument.constData(), source.constData(), qPrintable(getLogBackupFolderPath()),
+        logLine(2, "cannot open the backup file in %s: %s (%d)\n",
+                qPrintable(getLogBackupFolderPath()),
                 code == -1 ? "the folder cannot be created" : sqlite3_errstr(code), code);
         return -1;
     }
-    KIV_LOG(4, "SQLiteAgDataModel[%s][%s] backup DB created ok\n", instrument.constData(),
-            source.constData());
+    logLine(4, "backup DB created ok\n");
     if ((code = createBackupTables(backup)) != 0)
         return code;
-    KIV_LOG(4, "SQLiteAgDataModel[%s][%s] backup DB tables created ok\n", instrument.constData(),
-            source.constData());
+    logLine(4, "backup DB tables created ok\n");
     if ((code = copyProgramRows(backup, program)) != 0)
         return code;
-    KIV_LOG(4, "SQLiteAgDataModel[%s][%s] backup ag data inserted ok\n", instrument.constData(),
-            source.constData());
+    logLine(4, "backup ag data inserted ok\n");
     if ((code = copyProgramEvents(backup, program)) != 0)
         return code;
-    KIV_LOG(4, "SQLiteAgDataModel[%s][%s] backup events inserted ok\n", instrument.constData(),
-            source.constData());
+    logLine(4, "backup events inserted ok\n");
     if (copyLatestConfig(backup) == 0) {
-        KIV_LOG(4, "SQLiteAgDataModel[%s][%s] backup config inserted ok\n", instrument.constData(),
-                source.constData());
+        logLine(4, "backup config inserted ok\n");
     } else {
-        KIV_LOG(4, "SQLiteAgDataModel[%s][%s] could not backup the config\n",
-                instrument.constData(), source.constData());
+        logLine(4, "could not backup the config\n");
         // The backup manager skips a file whose config table is empty, but lists one without
         // the table under its file name.
         sqlite3_stmt *count = nullptr;
@@ -226,10 +204,8 @@ int SQLiteAgDataModel::backupProgram(const Program &program)
     if ((code = backup.close()) != SQLITE_OK)
         return code;
     if (!syncFolder(getLogBackupFolderPath()) || !syncFolder(getDataFolderPath()))
-        KIV_LOG(3, "SQLiteAgDataModel[%s][%s] cannot sync the folder of the backup files\n",
-                instrument.constData(), source.constData());
-    KIV_LOG(4, "SQLiteAgDataModel[%s][%s] backup DB closed ok\n", instrument.constData(),
-            source.constData());
+        logLine(3, "cannot sync the folder of the backup files\n");
+    logLine(4, "backup DB closed ok\n");
     return 0;
 }
 
@@ -293,9 +269,7 @@ int SQLiteAgDataModel::copyProgramRows(BackupFile &backup, const Program &progra
         // A read that ends early must not pass for the whole program: this one checks
         // that it reached the last row.
         if (readLevelZeroRows(from, to, &rows) != 0) {
-            KIV_LOG(2, "SQLiteAgDataModel[%s][%s] cannot read the rows to back up: %s\n",
-                    qPrintable(getInstrumentConfig().getName()),
-                    qPrintable(getAgConfig().getName()), sqlite3_errmsg(db()));
+            logLine(2, "cannot read the rows to back up: %s\n", sqlite3_errmsg(db()));
             backup.rollback();
             return -1;
         }
@@ -398,9 +372,7 @@ int SQLiteAgDataModel::deleteProgramData(const Program &program)
     for (int level = 0; level < levels && removed; ++level)
         removed = remove(m_levelStatements[kDeleteRange][level]);
     if (!removed || !remove(m_deleteEvents)) {
-        KIV_LOG(2, "SQLiteAgDataModel[%s][%s] cannot delete a backed up program: %s\n",
-                qPrintable(getInstrumentConfig().getName()), qPrintable(getAgConfig().getName()),
-                sqlite3_errmsg(db()));
+        logLine(2, "cannot delete a backed up program: %s\n", sqlite3_errmsg(db()));
         return -1;
     }
     if (!commit())

@@ -194,11 +194,8 @@ AgStoreResult SQLiteAgDataModel::storeData(AgDataVector *batch, bool deriveEvent
             firstRefused = timestamp;
     }
     if (refused > 0)
-        KIV_LOG(2,
-                "SQLiteAgDataModel[%s][%s] %d samples not stored: time stamp out of range "
-                "(first %lld)\n",
-                qPrintable(getInstrumentConfig().getName()), qPrintable(getAgConfig().getName()),
-                refused, static_cast<long long>(firstRefused));
+        logLine(2, "%d samples not stored: time stamp out of range (first %lld)\n", refused,
+                static_cast<long long>(firstRefused));
     const bool afterGap =
         lastStored != 0 && refused < batch->size() && first - lastStored > kStoreMaxGapMs;
 
@@ -218,9 +215,7 @@ AgStoreResult SQLiteAgDataModel::storeData(AgDataVector *batch, bool deriveEvent
             // A batch with nothing new is no error: the meter sent samples already stored.
             // The same text for every batch, so that a failure that stays is counted.
             if (step)
-                KIV_LOG(2, "SQLiteAgDataModel[%s][%s] batch not stored: %s failed (%s)\n",
-                        qPrintable(getInstrumentConfig().getName()),
-                        qPrintable(getAgConfig().getName()), step,
+                logLine(2, "batch not stored: %s failed (%s)\n", step,
                         db() ? sqlite3_errmsg(db()) : "no database");
             const int code = db() ? sqlite3_extended_errcode(db()) : SQLITE_OK;
             rollback();
