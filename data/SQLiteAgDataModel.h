@@ -76,6 +76,10 @@ public:
     // on that store's thread, before any store puts its file back: what else lived in the
     // folder is for the program to make again. An empty function removes it.
     static void setFolderMadeAgainHook(std::function<void()> hook);
+    // Called by the remake of a removed or replaced file once the copy holds the file's path
+    // and before this store opens it there, the moment at which any other program may open
+    // it: a test opens a reader there. An empty function removes it.
+    static void setFileRemadeHook(std::function<void(const QString &path)> hook);
 
 private:
     using LevelStatements = std::array<sqlite3_stmt *, kZoomLevelCount>;
@@ -148,6 +152,12 @@ private:
     // tried again after the reopen pace when paced.
     int keepFileInPlace(bool paced);
     int restoreFile(const QString &path, QString *problem);
+    // The folder made again when it went, and the removal told once; false with *problem
+    // while the folder cannot be made.
+    bool noteRemoval(const QString &path, QString *problem);
+    // Moves the file found at path aside as "<path>.<time>.found" with the journal files that
+    // belong to it; 0, or -1 with *problem and everything left in place.
+    int moveAsideFound(const QString &path, QString *problem);
     void rollback();
     bool commit();
     // Writes one row in a transaction of its own; bind answers whether every value took.

@@ -22,9 +22,13 @@
 
 namespace {
 
+// What SQLite keeps beside a database file while it is in use.
+constexpr const char *kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
+
 void removeDbFiles(const QString &path)
 {
-    for (const char *suffix : {"", "-journal", "-wal", "-shm"})
+    QFile::remove(path);
+    for (const char *suffix : kJournalSuffixes)
         QFile::remove(path + QLatin1String(suffix));
 }
 
@@ -36,6 +40,7 @@ struct DataFolderState
     // A removal was logged and the folder could not be made again since.
     bool goneLogged = false;
     std::function<void()> madeAgain;
+    std::function<void(const QString &)> fileRemade;
 };
 
 DataFolderState &dataFolderState()
@@ -111,10 +116,16 @@ void SQLiteAgDataModel::setFolderMadeAgainHook(std::function<void()> hook)
     state.madeAgain = std::move(hook);
 }
 
-int SQLiteAgDataModel::restoreFile(const QString &path, QString *problem)
+void SQLiteAgDataModel::setFileRemadeHook(std::function<void(const QString &)> hook)
 {
-    const QFileInfo info(path);
-    const QString folder = info.absolutePath();
+    DataFolderState &state = dataFolderState();
+    QMutexLocker lock(&state.mutex);
+    state.fileRemade = std::move(hook);
+}
+
+bool SQLiteAgDataModel::noteRemoval(const QString &path, QString *problem)
+{
+    const QString folder = QFileInfo(path).absolutePath();
     // Made first, so that the log file, gone with the folder, is made again by the next entry.
     bool folderMade = false;
     {
@@ -136,10 +147,56 @@ int SQLiteAgDataModel::restoreFile(const QString &path, QString *problem)
                 "everything stored in it\n",
                 qPrintable(path));
     }
-    if (!folderMade) {
+    if (!folderMade)
         *problem = QStringLiteral("the folder %1 cannot be made").arg(folder);
+    return folderMade;
+}
+
+int SQLiteAgDataModel::moveAsideFound(const QString &path, QString *problem)
+{
+    // Whatever took the file's place is the user's: kept beside, never overwritten.
+    const QString stamped =
+        path + QLatin1Char('.') +
+        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    auto taken = [](const QString &name) {
+        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+            if (QFileInfo::exists(name + QLatin1String(suffix)))
+                return true;
+        return false;
+    };
+    QString aside = stamped + QStringLiteral(".found");
+    for (int count = 2; taken(aside); ++count)
+        aside = stamped + QStringLiteral("-%1.found").arg(count);
+    // Its journal goes with it, or its newest commits stay behind; the WAL this connection
+    // writes stays, or it would be replayed over the found file.
+    const bool ownWal = m_manager.ownsWalAtPath();
+    QStringList moved;
+    bool failed = false;
+    for (const char *suffix : kJournalSuffixes) {
+        const QString side = path + QLatin1String(suffix);
+        const bool walFile = std::strcmp(suffix, "-journal") != 0;
+        if ((walFile && ownWal) || !QFileInfo::exists(side))
+            continue;
+        failed = !QFile::rename(side, aside + QLatin1String(suffix));
+        if (failed)
+            break;
+        moved << QLatin1String(suffix);
+    }
+    if (failed || !QFile::rename(path, aside)) {
+        for (const QString &suffix : moved)
+            QFile::rename(aside + suffix, path + suffix);
+        *problem = QStringLiteral("the file found in its place cannot be moved aside");
         return -1;
     }
+    logLine(2, "the file found in place of %s is kept as %s\n", qPrintable(path),
+            qPrintable(aside));
+    return 0;
+}
+
+int SQLiteAgDataModel::restoreFile(const QString &path, QString *problem)
+{
+    if (!noteRemoval(path, problem))
+        return -1;
     // The copy is complete before it takes the file's place, and the connection on what was
     // stored stays until then: a failure at any step loses nothing.
     const QString copy = path + QStringLiteral(".restoring");
@@ -149,25 +206,26 @@ int SQLiteAgDataModel::restoreFile(const QString &path, QString *problem)
         return -1;
     }
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
-        // Whatever took its place is the user's: kept beside, never overwritten.
-        if (!QFileInfo(path).isFile()) {
-            removeDbFiles(copy);
+        if (!QFileInfo(path).isFile())
             *problem = QStringLiteral("something that is not a file stands in its place");
-            return -1;
-        }
-        const QString stamped =
-            path + QLatin1Char('.') +
-            QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        QString aside = stamped + QStringLiteral(".found");
-        for (int count = 2; QFileInfo::exists(aside); ++count)
-            aside = stamped + QStringLiteral("-%1.found").arg(count);
-        if (!QFile::rename(path, aside)) {
+        if (!QFileInfo(path).isFile() || moveAsideFound(path, problem) != 0) {
             removeDbFiles(copy);
-            *problem = QStringLiteral("the file found in its place cannot be moved aside");
             return -1;
         }
-        logLine(2, "the file found in place of %s is kept as %s\n", qPrintable(path),
-                qPrintable(aside));
+    }
+    // The journal files still at the path are the removed file's: beside the copy, a reader
+    // opening it would replay them over it. They go before the copy takes the path, and the
+    // closing connection must not remove the copy's by name later.
+    m_manager.keepJournalFilesAtClose();
+    for (const char *suffix : kJournalSuffixes) {
+        const QString side = path + QLatin1String(suffix);
+        if (!QFile::remove(side) && QFileInfo::exists(side)) {
+            removeDbFiles(copy);
+            *problem = QStringLiteral("the journal file %1 of the removed file cannot be "
+                                      "removed")
+                           .arg(side);
+            return -1;
+        }
     }
     if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) !=
         0) {
@@ -176,12 +234,15 @@ int SQLiteAgDataModel::restoreFile(const QString &path, QString *problem)
                        .arg(QString::fromLocal8Bit(std::strerror(errno)));
         return -1;
     }
-    // The journal files at the path are those of the removed file: they go, and the closing
-    // connection must not remove the new file's by name later.
-    m_manager.keepJournalFilesAtClose();
+    std::function<void(const QString &)> remade;
+    {
+        DataFolderState &state = dataFolderState();
+        QMutexLocker lock(&state.mutex);
+        remade = state.fileRemade;
+    }
+    if (remade)
+        remade(path);
     releaseConnection();
-    for (const char *suffix : {"-wal", "-shm"})
-        QFile::remove(path + QLatin1String(suffix));
     if (openDatabase() != SQLITE_OK) {
         // The file holds everything; the lazy open takes it up at its pace.
         reopenLater();

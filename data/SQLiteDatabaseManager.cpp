@@ -126,6 +126,25 @@ int SQLiteDatabaseManager::copyTo(const QString &path, QString *problem) const
     return rc;
 }
 
+bool SQLiteDatabaseManager::ownsWalAtPath() const
+{
+    // Between transactions the journal kept open is the WAL: a rollback journal is closed.
+    sqlite3_file *wal = nullptr;
+    if (!m_connection ||
+        sqlite3_file_control(m_connection, "main", SQLITE_FCNTL_JOURNAL_POINTER, &wal) !=
+            SQLITE_OK ||
+        !wal || !wal->pMethods)
+        return false;
+    // A WAL's header holds salts drawn anew whenever the WAL is begun again: the file at the
+    // path begins with the same header only when it is this connection's WAL.
+    constexpr int kWalHeaderBytes = 32;
+    QByteArray own(kWalHeaderBytes, '\0');
+    if (wal->pMethods->xRead(wal, own.data(), own.size(), 0) != SQLITE_OK)
+        own.clear(); // nothing written yet
+    QFile found(getFileName() + QStringLiteral("-wal"));
+    return found.open(QIODevice::ReadOnly) && found.read(kWalHeaderBytes) == own;
+}
+
 void SQLiteDatabaseManager::keepJournalFilesAtClose()
 {
     int persist = 1;

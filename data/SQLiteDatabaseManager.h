@@ -38,6 +38,9 @@ public:
     // Copies everything the connection holds, the journal's content too, into a new file at
     // path (an existing one is replaced); 0 or SQLite's code with *problem saying why.
     int copyTo(const QString &path, QString *problem) const;
+    // Whether the WAL beside the path is the one the connection writes: false when it was
+    // removed or another one stands there, or when the connection keeps no WAL open.
+    bool ownsWalAtPath() const;
     // The next close leaves the journal files at the path alone: after the file moved they
     // may already belong to the new file there.
     void keepJournalFilesAtClose();

@@ -244,7 +244,15 @@ private slots:
         KivTest::startLog(4);
     }
 
-    void init() { removeDb(ownFile()); }
+    void init()
+    {
+        removeDb(ownFile());
+        SQLiteAgDataModel::setFileRemadeHook({});
+        // Files a failed case set aside.
+        const QDir folder(getDataFolderPath());
+        for (const QString &name : folder.entryList({QStringLiteral("*.found*")}, QDir::Files))
+            QFile::remove(folder.filePath(name));
+    }
 
     void fileKinds_data()
     {
@@ -476,7 +484,9 @@ private slots:
 
     // A file removed or replaced under the store, or its whole folder: the next batch (or the
     // close) finds out, and the file is made again in its place with everything stored, also
-    // what went into the removed file; logging goes on into it without a gap.
+    // what went into the removed file; logging goes on into it without a gap. A reader that
+    // opens the path the moment the copy takes it (as the table view may) sees every row, then
+    // and later. A file found in the place is kept beside with its own journal.
     void removedFileIsMadeAgain_data()
     {
         QTest::addColumn<QString>("change");
@@ -485,6 +495,7 @@ private slots:
         QTest::newRow("file removed, then closed") << "file" << true;
         QTest::newRow("data folder removed") << "folder" << false;
         QTest::newRow("replaced by another file") << "replaced" << false;
+        QTest::newRow("replaced by a file with its journal") << "journaled" << false;
         QTest::newRow("folder replaced by a file") << "blocked" << false;
     }
 
@@ -502,6 +513,13 @@ private slots:
         const QString path = ownFile();
         // A fresh repeat count: the same line of an earlier row is no repeat.
         ORQ::gLogger.load()->setRepeatClock({});
+        std::unique_ptr<DbFile> reader;
+        QStringList seenAtRemake;
+        SQLiteAgDataModel::setFileRemadeHook([&](const QString &remade) {
+            reader = std::make_unique<DbFile>(remade);
+            seenAtRemake = reader->column(QStringLiteral("SELECT count(*) FROM AgDataZoomLevel0 "
+                                                         "UNION ALL SELECT rawXml FROM config"));
+        });
         std::unique_ptr<AAgDataModel> model = openPacedStore(0);
         QCOMPARE(insert(*model, run(kT0)), 0);
         if (change == QLatin1String("file")) {
@@ -512,6 +530,25 @@ private slots:
                                   nullptr, nullptr),
                      SQLITE_OK);
             QCOMPARE(std::rename(qPrintable(other), qPrintable(path)), 0);
+        } else if (change == QLatin1String("journaled")) {
+            // Its table only in its journal, as a file in use is; taken with its journal.
+            const QString other = folder + QStringLiteral("/other.db");
+            const QString copy = other + QStringLiteral(".copy");
+            {
+                DbFile writer(other);
+                QCOMPARE(sqlite3_exec(writer.handle(),
+                                      "PRAGMA journal_mode=WAL; CREATE TABLE mine (x INTEGER)",
+                                      nullptr, nullptr, nullptr),
+                         SQLITE_OK);
+                for (const char *suffix : {"", "-wal", "-shm"})
+                    QVERIFY(
+                        QFile::copy(other + QLatin1String(suffix), copy + QLatin1String(suffix)));
+            }
+            removeDb(other);
+            for (const char *suffix : {"-wal", "-shm", ""})
+                QCOMPARE(std::rename(qPrintable(copy + QLatin1String(suffix)),
+                                     qPrintable(path + QLatin1String(suffix))),
+                         0);
         } else {
             QVERIFY(QDir(folder).removeRecursively());
             QFile blocking(folder);
@@ -534,6 +571,12 @@ private slots:
             QCOMPARE(insert(*model, run(kT0 + 4000)), 0);
         }
         model->close();
+        SQLiteAgDataModel::setFileRemadeHook({});
+        const QString rows = QString::number(closed ? 20 : 60);
+        QCOMPARE(seenAtRemake, (QStringList{QStringLiteral("20"), QStringLiteral("<kept/>")}));
+        QVERIFY(reader);
+        QCOMPARE(reader->value(QStringLiteral("SELECT count(*) FROM AgDataZoomLevel0")), rows);
+        reader.reset();
         QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
 
         DbFile file(path);
@@ -565,12 +608,16 @@ private slots:
         QVERIFY(change == QLatin1String("blocked") || log.contains(removed));
         const QStringList found =
             QDir(folder).entryList({QFileInfo(path).fileName() + QStringLiteral(".*.found")});
-        QCOMPARE(found.size(), change == QLatin1String("replaced") ? 1 : 0);
-        for (const QString &aside : found) {
-            QCOMPARE(DbFile(QDir(folder).filePath(aside))
-                         .value(QStringLiteral("SELECT name FROM sqlite_master")),
+        const bool kept =
+            change == QLatin1String("replaced") || change == QLatin1String("journaled");
+        QCOMPARE(found.size(), kept ? 1 : 0);
+        for (const QString &name : found) {
+            const QString aside = QDir(folder).filePath(name);
+            QCOMPARE(QFile::exists(aside + QStringLiteral("-wal")),
+                     change == QLatin1String("journaled"));
+            QCOMPARE(DbFile(aside).value(QStringLiteral("SELECT name FROM sqlite_master")),
                      QStringLiteral("mine"));
-            QVERIFY(QFile::remove(QDir(folder).filePath(aside)));
+            removeDb(aside);
         }
     }
 
