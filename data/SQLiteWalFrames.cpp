@@ -1,5 +1,7 @@
 #include "SQLiteWalFrames.h"
 
+#include "ORQLogging.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -34,6 +36,8 @@ namespace {
 
 constexpr int kFrameHeaderBytes = 24;
 // Bound on gathered bytes: a logging commit fits, a long import's commit goes out in parts.
+// A run is released once it reaches the bound, so it stays below 96 KiB for any page size:
+// SQLite's unix layer writes at most 128 KiB - 1 bytes a call.
 constexpr int kRunBytes = 64 * 1024;
 
 struct File
@@ -313,6 +317,17 @@ int installSQLiteWalFrames()
     static int result = SQLITE_ERROR;
     static std::once_flag once;
     std::call_once(once, [] {
+        // The layer rests on the order in which SQLite's WAL writer writes, reads and locks,
+        // which the store's tests pin for the library the build was made and tested with. A
+        // library changed since (a distribution upgrade) may write in another order.
+        if (sqlite3_libversion_number() != SQLITE_VERSION_NUMBER) {
+            KIV_LOG(3,
+                    "SQLite %s is not %s, the version this program was tested with: its own "
+                    "file layer writes the audiogroup journals\n",
+                    sqlite3_libversion(), SQLITE_VERSION);
+            result = SQLITE_MISMATCH;
+            return;
+        }
         gReal = sqlite3_vfs_find(nullptr);
         if (!gReal)
             return;

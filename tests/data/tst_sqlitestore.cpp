@@ -1079,6 +1079,90 @@ private slots:
         QVERIFY(KivTest::readLog().contains("failed: database disk image is malformed"));
     }
 
+    // What the WAL frame layer rests on, pinned for the library the build uses: after every
+    // commit the file and its WAL, copied byte by byte without the index (as a killed process
+    // or a power cut leaves them), recover exactly what was committed, through transactions
+    // that spill pages, write spilled pages again (their checksums rewritten at the commit)
+    // and roll back, and through checkpoints that begin the WAL again.
+    void walCopiesRecoverEveryCommit()
+    {
+        QVERIFY(installSQLiteWalFrames() == SQLITE_OK);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("wal.db"));
+        const QString copy = dir.filePath(QStringLiteral("copy.db"));
+        DbFile db(path);
+        db.value(QStringLiteral("PRAGMA journal_mode=WAL"));
+        db.value(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        db.value(QStringLiteral("PRAGMA cache_size=10"));
+        db.value(QStringLiteral("CREATE TABLE t(x INTEGER PRIMARY KEY, w INTEGER, v BLOB)"));
+        qint64 rows = 0, sumX = 0, sumW = 0;
+        // A page a row: 40 rows are four times the cache.
+        auto insertRows = [&](int count, bool kept) {
+            for (int i = 0; i < count; ++i) {
+                const qint64 x = rows + 1 + i;
+                db.value(QStringLiteral("INSERT INTO t VALUES (%1, 1, randomblob(3000))").arg(x));
+                if (kept) {
+                    sumX += x;
+                    sumW += 1;
+                }
+            }
+            if (kept)
+                rows += count;
+        };
+        const QStringList steps = {"spill",   "one",     "spill",   "rollback", "one",
+                                   "passive", "spill",   "one",     "spill",    "truncate",
+                                   "spill",   "one",     "restart", "rollback", "spill",
+                                   "one",     "passive", "spill",   "spill",    "one"};
+        for (int n = 0; n < steps.size(); ++n) {
+            const QString &step = steps[n];
+            if (step == QLatin1String("one")) {
+                insertRows(1, true);
+            } else if (step == QLatin1String("spill") || step == QLatin1String("rollback")) {
+                const bool kept = step == QLatin1String("spill");
+                db.value(QStringLiteral("BEGIN"));
+                insertRows(40, kept);
+                // Pages spilled in this transaction, written again.
+                db.value(QStringLiteral("UPDATE t SET w = w + 1 WHERE x % 7 = 0"));
+                if (kept)
+                    sumW += rows / 7;
+                db.value(kept ? QStringLiteral("COMMIT") : QStringLiteral("ROLLBACK"));
+            } else {
+                db.value(QStringLiteral("PRAGMA wal_checkpoint(%1)").arg(step.toUpper()));
+            }
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(copy + QLatin1String(suffix));
+            for (const char *suffix : {"", "-wal"})
+                QVERIFY(QFile::copy(path + QLatin1String(suffix), copy + QLatin1String(suffix)));
+            DbFile recovered(copy);
+            QCOMPARE(recovered.value(QStringLiteral("SELECT count(*) || '|' || sum(x) || '|' || "
+                                                    "sum(w) || ' after ' || %1 FROM t")
+                                         .arg(n)),
+                     QStringLiteral("%1|%2|%3 after %4").arg(rows).arg(sumX).arg(sumW).arg(n));
+            QCOMPARE(recovered.value(QStringLiteral("PRAGMA integrity_check")),
+                     QStringLiteral("ok"));
+        }
+    }
+
+    void transactionReadsItsSpilledPages()
+    {
+        // Frames gathered for one write are in the file before any read of the WAL.
+        QVERIFY(installSQLiteWalFrames() == SQLITE_OK);
+        QTemporaryDir dir;
+        DbFile db(dir.filePath(QStringLiteral("spill.db")));
+        db.value(QStringLiteral("PRAGMA journal_mode=WAL"));
+        db.value(QStringLiteral("PRAGMA cache_size=10"));
+        db.value(QStringLiteral("CREATE TABLE t(x INTEGER PRIMARY KEY, v BLOB)"));
+        db.value(QStringLiteral("BEGIN"));
+        for (int x = 1; x <= 60; ++x) {
+            db.value(QStringLiteral("INSERT INTO t VALUES (%1, zeroblob(3000))").arg(x));
+            // Every row so far, most of them on pages spilled just before.
+            QCOMPARE(db.value(QStringLiteral("SELECT count(*), sum(x), sum(length(v)) FROM t")),
+                     QStringLiteral("%1|%2|%3").arg(x).arg(x * (x + 1) / 2).arg(x * 3000));
+        }
+        QCOMPARE(db.value(QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        db.value(QStringLiteral("COMMIT"));
+    }
+
     void rolledBackSpillLeavesOthersCommits()
     {
         // Frames a transaction spilled and then rolled back must not reach the WAL later,
