@@ -11,9 +11,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <utility>
 
 // Failures of the file and the remake: a file that cannot be opened or written is told once
@@ -159,10 +161,11 @@ int SQLiteAgDataModel::moveAsideFound(const QString &path, QString *problem)
         path + QLatin1Char('.') +
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     auto taken = [](const QString &name) {
-        for (const char *suffix : {"", "-wal", "-shm", "-journal"})
-            if (QFileInfo::exists(name + QLatin1String(suffix)))
-                return true;
-        return false;
+        return QFileInfo::exists(name) ||
+               std::any_of(std::begin(kJournalSuffixes), std::end(kJournalSuffixes),
+                           [&name](const char *suffix) {
+                               return QFileInfo::exists(name + QLatin1String(suffix));
+                           });
     };
     QString aside = stamped + QStringLiteral(".found");
     for (int count = 2; taken(aside); ++count)

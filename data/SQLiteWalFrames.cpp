@@ -36,8 +36,8 @@ namespace {
 
 constexpr int kFrameHeaderBytes = 24;
 // Bound on gathered bytes: a logging commit fits, a long import's commit goes out in parts.
-// A run is released once it reaches the bound, so it stays below 96 KiB for any page size:
-// SQLite's unix layer writes at most 128 KiB - 1 bytes a call.
+// A run is released once it reaches the bound and takes a second frame only with pages of
+// 32 KiB or less, so it stays below the 128 KiB that SQLite's unix layer writes in one call.
 constexpr int kRunBytes = 64 * 1024;
 
 struct File
