@@ -4,6 +4,7 @@
 #include <AgDataVector.h>
 #include <ORQLogging.h>
 
+#include <QByteArray>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -85,6 +86,22 @@ bool toDouble(sqlite3_stmt *statement, int column, double *out)
     return ok;
 }
 
+// Straight from a connection: a query's cached variants would cost more than the rows' own
+// reading.
+const char kSelectSql[] = "SELECT timestamp, timecode, programId, TP, TPMax, M100ms, M400ms, "
+                          "MMax, S, SMax, I, LRA, Events, Flags FROM Loudness WHERE "
+                          "timestamp >= ? AND timestamp <= ? ORDER BY timestamp ASC;";
+
+sqlite3_stmt *prepareSelect(sqlite3 *db)
+{
+    sqlite3_stmt *select = nullptr;
+    if (!db || sqlite3_prepare_v2(db, kSelectSql, -1, &select, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(select);
+        return nullptr;
+    }
+    return select;
+}
+
 bool toSample(sqlite3_stmt *statement, const DbVersion &version, AgData *sample)
 {
     const auto readInt = [statement](int column, qint64 *out) {
@@ -112,7 +129,7 @@ SQLiteZQDBImportSource::SQLiteZQDBImportSource(const QString &filePath)
 SQLiteZQDBImportSource::~SQLiteZQDBImportSource()
 {
     stopReader();
-    finalizeSelect();
+    sqlite3_finalize(m_select);
     if (m_open)
         removeDatabase(QLatin1String(kConnectionName));
 }
@@ -194,32 +211,14 @@ bool SQLiteZQDBImportSource::convertTimecode(const QVariant &value, const DbVers
     return false;
 }
 
-int SQLiteZQDBImportSource::prepareSelect()
+sqlite3_stmt *SQLiteZQDBImportSource::ownSelect()
 {
-    if (m_select)
-        return sqlite3_reset(m_select) == SQLITE_OK ? 0 : -1;
+    if (m_select || !m_open)
+        return m_select;
     const QVariant handle = connection().driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
-        return -1;
-    sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
-    if (!db)
-        return -1;
-    // Straight from the connection: a query's cached variants would cost more than the rows'
-    // own reading.
-    static const char sql[] = "SELECT timestamp, timecode, programId, TP, TPMax, M100ms, M400ms, "
-                              "MMax, S, SMax, I, LRA, Events, Flags FROM Loudness WHERE "
-                              "timestamp >= ? AND timestamp <= ? ORDER BY timestamp ASC;";
-    if (sqlite3_prepare_v2(db, sql, -1, &m_select, nullptr) != SQLITE_OK) {
-        finalizeSelect();
-        return -1;
-    }
-    return 0;
-}
-
-void SQLiteZQDBImportSource::finalizeSelect()
-{
-    sqlite3_finalize(m_select);
-    m_select = nullptr;
+    if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        m_select = prepareSelect(*static_cast<sqlite3 *const *>(handle.constData()));
+    return m_select;
 }
 
 // One thread for the whole import: a thread started for each slice cost more than the
@@ -235,6 +234,10 @@ struct SQLiteZQDBImportSource::Reader
     bool ready = false;
     bool stop = false;
     Ahead result;
+    // The thread's own; opened on its first slice.
+    QByteArray path;
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *select = nullptr;
 };
 
 void SQLiteZQDBImportSource::waitForAhead()
@@ -263,6 +266,37 @@ void SQLiteZQDBImportSource::stopReader()
     m_reader.reset();
 }
 
+void SQLiteZQDBImportSource::runReader(Reader *reader)
+{
+    std::unique_lock<std::mutex> lock(reader->mutex);
+    for (;;) {
+        reader->changed.wait(
+            lock, [reader]() { return reader->stop || (reader->pending && !reader->ready); });
+        if (reader->stop)
+            break;
+        Ahead ahead;
+        ahead.from = reader->from;
+        ahead.to = reader->to;
+        lock.unlock();
+        try {
+            if (!reader->db && sqlite3_open_v2(reader->path.constData(), &reader->db,
+                                               SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK)
+                reader->select = prepareSelect(reader->db);
+            ahead.samples.reset(readRows(reader->select, ahead.from, ahead.to, &ahead.error));
+        } catch (...) {
+            // Held as not read: the slice is read again where its failure is handled.
+            ahead = Ahead();
+        }
+        lock.lock();
+        reader->result = std::move(ahead);
+        reader->ready = true;
+        reader->changed.notify_all();
+    }
+    lock.unlock();
+    sqlite3_finalize(reader->select);
+    sqlite3_close(reader->db);
+}
+
 void SQLiteZQDBImportSource::readAhead(qint64 from, qint64 to)
 {
     waitForAhead();
@@ -273,31 +307,9 @@ void SQLiteZQDBImportSource::readAhead(qint64 from, qint64 to)
     if (!m_reader) {
         m_reader = std::make_unique<Reader>();
         Reader *reader = m_reader.get();
+        reader->path = getFilePath().toUtf8();
         try {
-            reader->thread = std::thread([this, reader]() {
-                std::unique_lock<std::mutex> lock(reader->mutex);
-                for (;;) {
-                    reader->changed.wait(lock, [reader]() {
-                        return reader->stop || (reader->pending && !reader->ready);
-                    });
-                    if (reader->stop)
-                        return;
-                    Ahead ahead;
-                    ahead.from = reader->from;
-                    ahead.to = reader->to;
-                    lock.unlock();
-                    try {
-                        ahead.samples.reset(readRows(ahead.from, ahead.to, &ahead.error));
-                    } catch (...) {
-                        // Held as not read: the slice is read again where its failure is handled.
-                        ahead = Ahead();
-                    }
-                    lock.lock();
-                    reader->result = std::move(ahead);
-                    reader->ready = true;
-                    reader->changed.notify_all();
-                }
-            });
+            reader->thread = std::thread([this, reader]() { runReader(reader); });
         } catch (const std::system_error &) {
             // No thread to spare: every slice is read when it is asked for, as before.
             m_reader.reset();
@@ -318,21 +330,23 @@ AgDataVector *SQLiteZQDBImportSource::readData(qint64 from, qint64 to, int *erro
 {
     waitForAhead();
     if (m_held.to > 0 && m_held.from == from && m_held.to == to) {
-        *error = m_held.error;
-        AgDataVector *samples = m_held.samples.release();
+        Ahead held = std::move(m_held);
         m_held = Ahead();
-        return samples;
+        if (held.error == 0) {
+            *error = 0;
+            return held.samples.release();
+        }
+        // What the reader could not read (its own connection failed, or the file) is read
+        // here, where a failure counts.
     }
-    return readRows(from, to, error);
+    return readRows(ownSelect(), from, to, error);
 }
 
-AgDataVector *SQLiteZQDBImportSource::readRows(qint64 from, qint64 to, int *error)
+AgDataVector *SQLiteZQDBImportSource::readRows(sqlite3_stmt *select, qint64 from, qint64 to,
+                                               int *error) const
 {
     *error = -1;
-    if (!m_open || prepareSelect() != 0)
-        return nullptr;
-    sqlite3_stmt *select = m_select;
-    if (sqlite3_bind_int64(select, 1, from) != SQLITE_OK ||
+    if (!select || sqlite3_bind_int64(select, 1, from) != SQLITE_OK ||
         sqlite3_bind_int64(select, 2, to) != SQLITE_OK)
         return nullptr;
     auto samples = std::make_unique<AgDataVector>();

@@ -7,6 +7,7 @@
 #include <memory>
 
 class QVariant;
+struct sqlite3;
 struct sqlite3_stmt;
 
 // Reads the "Loudness" table of a meter's own log database. Files below version 1.1 may
@@ -33,13 +34,13 @@ protected:
 private:
     qint64 readBound(const QString &sql, int *error);
     void readFileVersion();
-    // The slice select, prepared once on the connection's own handle: 0 or -1.
-    int prepareSelect();
-    void finalizeSelect();
-    AgDataVector *readRows(qint64 from, qint64 to, int *error);
+    // The slice select on Qt's connection, prepared once; null when it cannot be.
+    sqlite3_stmt *ownSelect();
+    AgDataVector *readRows(sqlite3_stmt *select, qint64 from, qint64 to, int *error) const;
 
-    // A slice read on a thread of its own while the previous one is stored; the connection
-    // is used by one thread at a time, this one only after the read has ended.
+    // A slice read on a thread of its own while the previous one is stored. The thread reads
+    // through a connection of its own: Qt's connection is opened without SQLite's mutex and
+    // serves this object's thread alone.
     struct Ahead
     {
         qint64 from = 0;
@@ -51,6 +52,7 @@ private:
     // Waits for a slice asked for ahead; it is then held.
     void waitForAhead();
     void stopReader();
+    void runReader(Reader *reader);
     std::unique_ptr<Reader> m_reader;
     Ahead m_held;
 
