@@ -7,6 +7,7 @@
 #include <ConfigNames.h>
 #include <DBImportViewController.h>
 #include <GetConfigResponse.h>
+#include <ImportMarker.h>
 #include <InstrumentManager.h>
 #include <KivConstants.h>
 #include <KivUtils.h>
@@ -66,7 +67,8 @@ DBImportConfigManagementOperation::DBImportConfigManagementOperation(int type, i
 DBImportConfigManagementOperation::~DBImportConfigManagementOperation()
 {
     // The system closes during the copy: a half-filled audiogroup must not come back at the
-    // next start as if it had been imported.
+    // next start as if it had been imported. Its mark stays: the next start removes what the
+    // close left and says that the file must be imported again.
     if (m_step == StepImport && !isCompleted())
         dropUnfinishedImport();
     deleteXmlSamples();
@@ -84,6 +86,22 @@ void DBImportConfigManagementOperation::dropUnfinishedImport()
     if (AAudioGroup *audioGroup =
             manager ? manager->findAudioGroup(m_instrumentName, m_audiogroupName) : nullptr)
         audioGroup->setDeleteImportedDbOnClose();
+}
+
+QString DBImportConfigManagementOperation::dbPath() const
+{
+    return getAgDbFilePath(m_instrumentName, m_audiogroupName);
+}
+
+bool DBImportConfigManagementOperation::markImport(QString *failure)
+{
+    QString reason;
+    if (ImportMarker::write(dbPath(), m_filePath, &reason))
+        return true;
+    *failure = QStringLiteral("Operation failed; could not write %1 (%2)")
+                   .arg(QDir::toNativeSeparators(ImportMarker::pathFor(dbPath())), reason);
+    KIV_LOG(2, "Import: %s\n", qUtf8Printable(*failure));
+    return false;
 }
 
 void DBImportConfigManagementOperation::removeFromConfig(SystemConfig &config) const
@@ -180,9 +198,14 @@ void DBImportConfigManagementOperation::createAudiogroup()
     } else if (current.getAgConfigCount() + 1 > KivConstants::kMaxAudiogroupCount) {
         failure = QStringLiteral("Could not import audiogroup. The maximum supported audiogroup "
                                  "number has been reached.");
+    } else if (!markImport(&failure)) {
+        // The message says which file could not be written.
     } else if (applyConfigChange() != 0 || !manager ||
                !manager->findAudioGroup(m_instrumentName, m_audiogroupName)) {
         failure = QStringLiteral("Operation failed; audiogroup was not created");
+        // A configuration that holds the audiogroup keeps the mark: the next start removes it.
+        if (!system || !system->getSystemConfig().hasAgConfig(m_instrumentName, m_audiogroupName))
+            ImportMarker::remove(dbPath());
     }
     if (!failure.isEmpty()) {
         deleteXmlSamples();
@@ -230,6 +253,12 @@ void DBImportConfigManagementOperation::importSamples()
         return;
     }
     if (m_statusCompleted) {
+        // Every slice is committed and the store checkpointed: the import is whole on disk.
+        if (!ImportMarker::remove(dbPath()))
+            KIV_LOG(2,
+                    "Import: could not remove %s; the next start takes the import for an "
+                    "unfinished one\n",
+                    qUtf8Printable(ImportMarker::pathFor(dbPath())));
         setCompleted(QStringLiteral("Audiogroup %1 %2 imported successfully")
                          .arg(m_instrumentName, m_audiogroupName));
         return;
@@ -251,6 +280,10 @@ void DBImportConfigManagementOperation::removeAudiogroup()
                  false, -1, 0);
     const int result = applyConfigChange();
     deleteXmlSamples();
+    // The audiogroup is out of the configuration and deletes its file when it stops. When it
+    // could not be removed, the mark has the next start do it.
+    if (result == 0)
+        ImportMarker::remove(dbPath());
     if (!cancelled) {
         if (result == 0)
             setFailed(QStringLiteral("Import operation failed: %1. Audiogroup and database "

@@ -61,6 +61,10 @@ private:
     void takeAgConfig(AgConfig agConfig, bool keepLoggingFlag);
     void deleteXmlSamples();
     void removeFromConfig(SystemConfig &config) const;
+    QString dbPath() const;
+    // Puts the mark of an import under way on disk before the audiogroup is configured; false
+    // with the message for the user when it could not be.
+    bool markImport(QString *failure);
     void dropUnfinishedImport();
 
     int m_step = StepCreate;

@@ -20,6 +20,7 @@
 #include <SystemConfigXml.h>
 #include <SystemJanitor.h>
 #include <SystemViewController.h>
+#include <UnfinishedImports.h>
 
 #include <sqlite3.h>
 
@@ -118,6 +119,8 @@ int SystemController::init()
     }
     if (!config.getAutoStartLogging())
         config.setManualAcquisitionOn(false);
+    // Before any audiogroup opens its file.
+    const QString unfinishedImports = UnfinishedImports::clear(config);
 
     auto *manager = new InstrumentManager();
     system->setInstrumentManager(manager);
@@ -136,6 +139,8 @@ int SystemController::init()
             // Once, now that the window it explains is up.
             if (!notes.isEmpty())
                 system->showAlert(notes.alertText());
+            if (!unfinishedImports.isEmpty())
+                system->showAlert(unfinishedImports);
         }
         view->updateSystemConfig(config);
     }

@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QHostAddress>
 #include <QTcpServer>
+#include <QTimer>
 #include <QtTest>
 
 #include <sqlite3.h>
@@ -143,6 +144,17 @@ bool SystemHarness::start(const SystemConfig &config, const std::function<void()
         return false;
     if (prepare)
         prepare();
+    return restart();
+}
+
+bool SystemHarness::restart()
+{
+    stop();
+    // The closing sequence quits the application, which in a process without its event loop
+    // makes every later dialog's own loop end at once; a loop of the application's own
+    // clears that again.
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
     m_system = std::make_unique<RecordingSystem>();
     RecordingSystem *system = m_system.get();
     ASystem::setInstance(system);

@@ -80,6 +80,8 @@ public:
     // files there), and starts the system; true once its controller runs with its
     // instruments built.
     bool start(const SystemConfig &config, const std::function<void()> &prepare = {});
+    // Starts the system again on the data folder as it was left.
+    bool restart();
     // Closes the system and waits until every thread has ended.
     bool stop();
     RecordingSystem *system() const { return m_system.get(); }

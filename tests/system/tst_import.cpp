@@ -12,11 +12,14 @@
 #include <GuiShots.h>
 #include <ImportFixtures.h>
 #include <InstrumentManager.h>
+#include <KIVAlertBox.h>
+#include <KivProgram.h>
 #include <KivTest.h>
 #include <KivUtils.h>
 #include <NUVMenu.h>
 #include <QTSystemView.h>
 #include <SystemConfig.h>
+#include <SystemController.h>
 #include <SystemViewController.h>
 #include <UserInput.h>
 
@@ -25,11 +28,14 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <sqlite3.h>
 
 using namespace ImportFixtures;
 
@@ -52,6 +58,53 @@ SystemConfig oneUnreachableMeter()
 QString importedPath(const QString &instrument, const QString &audiogroup)
 {
     return getAgDbFilePath(instrument, audiogroup);
+}
+
+// The program itself, importing the file KIV_IMPORT_FILE names as soon as it runs.
+int childRunner(const QString &scenario, int argc, char **argv)
+{
+    if (scenario != QLatin1String("import"))
+        return 1;
+    ProgramHooks hooks;
+    hooks.started = [](System &system) {
+        auto *poll = new QTimer(QCoreApplication::instance());
+        QObject::connect(poll, &QTimer::timeout, [poll, &system] {
+            if (system.getSystemController()->getState() != SystemController::StateRunning)
+                return;
+            poll->stop();
+            system.requestDbImport(qEnvironmentVariable("KIV_IMPORT_FILE"), false, QString());
+        });
+        poll->start(20);
+    };
+    return runProgram(argc, argv, hooks);
+}
+
+// Takes the write lock of an import's database once it holds samples, which stops the copy
+// there; false (and nothing held) before.
+bool holdHalfWay(const QString &path, sqlite3 **db, int *copied)
+{
+    *copied = 0;
+    if (!QFileInfo::exists(path))
+        return false;
+    if (sqlite3_open_v2(path.toUtf8().constData(), db, SQLITE_OPEN_READWRITE, nullptr) ==
+        SQLITE_OK) {
+        // What the kill leaves stays as it is: no checkpoint when this connection closes.
+        sqlite3_db_config(*db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_busy_timeout(*db, 100);
+        sqlite3_stmt *count = nullptr;
+        if (sqlite3_exec(*db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) == SQLITE_OK &&
+            sqlite3_prepare_v2(*db, "SELECT count(*) FROM AgDataZoomLevel0;", -1, &count,
+                               nullptr) == SQLITE_OK &&
+            sqlite3_step(count) == SQLITE_ROW)
+            *copied = sqlite3_column_int(count, 0);
+        sqlite3_finalize(count);
+        if (*copied > 0)
+            return true;
+        sqlite3_exec(*db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    }
+    sqlite3_close(*db);
+    *db = nullptr;
+    return false;
 }
 
 } // namespace
@@ -136,6 +189,9 @@ class TestImport : public QObject
     {
         QVERIFY(m_harness.waitForIdle());
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(importedPath(instrument, audiogroup)), 10000);
+        // Nothing for the next start to take as an unfinished import.
+        QVERIFY(
+            !QFileInfo::exists(importedPath(instrument, audiogroup) + QStringLiteral(".import")));
         QCOMPARE(config().getAgConfigCount(), 1);
         QVERIFY(config().hasAgConfig(kStudio, kMain));
         QCOMPARE(config().getInstruments().size(), 1);
@@ -172,6 +228,11 @@ private slots:
     {
         m_dir->setAutoRemove(!QTest::currentTestFailed());
         m_dir.reset();
+        // A failed case may leave the system stopped, or holding what it made.
+        if (QTest::currentTestFailed() || !m_harness.system()) {
+            QVERIFY(m_harness.start(oneUnreachableMeter()));
+            QTRY_VERIFY_WITH_TIMEOUT(window() && window()->isVisible(), 10000);
+        }
     }
     void cleanupTestCase() { QVERIFY(m_harness.stop()); }
 
@@ -415,6 +476,75 @@ private slots:
         m_alertsBefore = m_harness.system()->alerts().size();
     }
 
+    // The program killed during the copy: the next start removes the incomplete audiogroup
+    // with its files, logs and shows that the import must be repeated, and the file then
+    // imports whole.
+    void importKilledDuringTheCopy()
+    {
+        const QString meter = QStringLiteral("ZQ meter");
+        const QString imported = kMain + QStringLiteral("_i");
+        const std::vector<AgData> data = samples(kT0, 200000, 100, 36000);
+        const QString path = file(QStringLiteral("export.xml"));
+        QVERIFY(writeFile(path, exportXml(meter, {kMain}, data).toUtf8()));
+        const QString db = importedPath(meter, imported);
+        QVERIFY(m_harness.stop());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("KIV_CHILD_SCENARIO"), QStringLiteral("import"));
+        env.insert(QStringLiteral("KIV_IMPORT_FILE"), path);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(), QStringList());
+        QVERIFY(child.waitForStarted(10000));
+        sqlite3 *lock = nullptr;
+        int copied = 0;
+        const bool halfWay =
+            QTest::qWaitFor([&] { return holdHalfWay(db, &lock, &copied); }, 60000);
+        child.kill(); // SIGKILL
+        QVERIFY(child.waitForFinished(10000));
+        if (lock) {
+            sqlite3_exec(lock, "ROLLBACK;", nullptr, nullptr, nullptr);
+            sqlite3_close(lock);
+        }
+        QVERIFY(halfWay);
+        QVERIFY2(copied < int(data.size()), qPrintable(QString::number(copied)));
+        QVERIFY(SystemHarness::storedConfig().hasAgConfig(meter, imported));
+
+        KivTest::CapturedLog *log = KivTest::captureLog();
+        QVERIFY(m_harness.restart());
+        QTRY_VERIFY_WITH_TIMEOUT(window() && window()->isVisible(), 10000);
+        const QString told =
+            QStringLiteral("The import of \"%1\" did not finish; its incomplete audiogroup %2 %3 "
+                           "was removed. Please import the file again.")
+                .arg(QDir::toNativeSeparators(path), meter, imported);
+        QVERIFY2(m_harness.waitForAlert(told),
+                 qPrintable(m_harness.system()->alerts().join(QStringLiteral(" / "))));
+        QTRY_COMPARE(window()->getOpenAlertBoxes().size(), 1);
+        KIVAlertBox *box = window()->getOpenAlertBoxes().first();
+        QCOMPARE(box->findChild<QLabel *>(QStringLiteral("alertTextLabel"))->text(), told);
+        KivTest::saveShot(box, QStringLiteral("import-unfinished"));
+        UserInput::clickCentre(box->findChild<QPushButton *>(QStringLiteral("alertDismissButton")));
+        QTRY_VERIFY(window()->getOpenAlertBoxes().isEmpty());
+        const QStringList logged =
+            log->lines().filter(QStringLiteral("Import of \"%1\" did not finish").arg(path));
+        QCOMPARE(logged.size(), 1);
+        QVERIFY(logged.first().startsWith(QLatin1String("E:")));
+        for (const char *suffix : {"", "-wal", "-shm", ".import"})
+            QVERIFY2(!QFileInfo::exists(db + QLatin1String(suffix)), suffix);
+        QVERIFY(!config().hasInstrument(meter));
+        QVERIFY(!SystemHarness::storedConfig().hasInstrument(meter));
+        QTRY_COMPARE(window()->findChild<AgList *>(QStringLiteral("list"))->count(), 1);
+
+        m_alertsBefore = m_harness.system()->alerts().size();
+        importLog(path);
+        QVERIFY2(waitForResult(
+                     QStringLiteral("Audiogroup %1 %2 imported successfully").arg(meter, imported)),
+                 qPrintable(newAlerts().join(QStringLiteral(" / "))));
+        QCOMPARE(sampleRows(db), rowsOf(data));
+        QVERIFY(!QFileInfo::exists(db + QStringLiteral(".import")));
+        removeAudiogroup(meter, imported);
+    }
+
     // The dialog takes the progress of long files scaled into its bar, and a Cancel with no
     // import running only closes it.
     void progressDialogWithoutAnImport()
@@ -470,8 +600,6 @@ private:
     static void QSqlExec(const QString &path, const char *sql);
 };
 
-#include <sqlite3.h>
-
 void TestImport::QSqlExec(const QString &path, const char *sql)
 {
     sqlite3 *db = nullptr;
@@ -480,5 +608,5 @@ void TestImport::QSqlExec(const QString &path, const char *sql)
     sqlite3_close(db);
 }
 
-KIV_TEST_MAIN(TestImport, QApplication)
+KIV_TEST_MAIN_WITH(TestImport, QApplication, childRunner)
 #include "tst_import.moc"

@@ -1,0 +1,89 @@
+#include "ImportMarker.h"
+
+#include <KivUtils.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+const char kSuffix[] = ".import";
+// Only marks of audiogroup databases ("I__<meter>A__<audiogroup>_kivDb.db"): what a mark
+// names is deleted at start.
+const char kPattern[] = "I__*_kivDb.db.import";
+
+// A new or removed name is durable only once its folder is synced.
+bool syncFolderOf(const QString &path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
+}
+
+} // namespace
+
+QString ImportMarker::pathFor(const QString &dbPath)
+{
+    return dbPath + QLatin1String(kSuffix);
+}
+
+bool ImportMarker::write(const QString &dbPath, const QString &sourcePath, QString *error)
+{
+    const QString path = pathFor(dbPath);
+    QFile file(path);
+    const QByteArray text = sourcePath.toUtf8();
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                   file.write(text) == text.size() && file.flush();
+    QString reason = file.errorString();
+    if (written && ::fsync(file.handle()) != 0) {
+        written = false;
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    file.close();
+    if (written && syncFolderOf(path))
+        return true;
+    if (error)
+        *error = written ? QStringLiteral("its folder could not be synced") : reason;
+    QFile::remove(path);
+    return false;
+}
+
+bool ImportMarker::remove(const QString &dbPath)
+{
+    const QString path = pathFor(dbPath);
+    if (!QFileInfo::exists(path))
+        return true;
+    // A removal lost to a power cut would have the next start take a complete import for an
+    // unfinished one.
+    return QFile::remove(path) && syncFolderOf(path);
+}
+
+QList<ImportMarker::Found> ImportMarker::findAll()
+{
+    QList<Found> found;
+    const QDir folder(getDataFolderPath());
+    const QStringList names =
+        folder.entryList({QLatin1String(kPattern)}, QDir::Files | QDir::Hidden, QDir::Name);
+    for (const QString &name : names) {
+        Found mark;
+        mark.markerPath = folder.filePath(name);
+        mark.dbPath = mark.markerPath.chopped(int(sizeof(kSuffix)) - 1);
+        QFile file(mark.markerPath);
+        if (file.open(QIODevice::ReadOnly))
+            mark.sourcePath = QString::fromUtf8(file.readAll());
+        found.append(mark);
+    }
+    return found;
+}
