@@ -390,6 +390,20 @@ QString MeterSimulator::password() const
     return m_password;
 }
 
+void MeterSimulator::changePassword(const QString &password)
+{
+    QMutexLocker lock(&m_lock);
+    m_password = password;
+    m_session.clear();
+    m_sessionOwner.clear();
+}
+
+void MeterSimulator::setLatin1Replies(bool latin1)
+{
+    QMutexLocker lock(&m_lock);
+    m_latin1 = latin1;
+}
+
 void MeterSimulator::setAudioGroups(const QList<MeterAudioGroup> &groups)
 {
     QMutexLocker lock(&m_lock);
@@ -741,6 +755,8 @@ QByteArray MeterSimulator::buildReply(Request &r, const QList<Fault> &faults, in
 
     QByteArray out;
     QXmlStreamWriter xml(&out);
+    if (m_latin1)
+        xml.setCodec("ISO-8859-1");
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(1);
     xml.writeStartElement(QStringLiteral("response"));

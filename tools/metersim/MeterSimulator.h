@@ -116,6 +116,11 @@ public:
                      const QString &timeReference = QString());
     void setPassword(const QString &password);
     QString password() const;
+    // The password is changed on the meter: the session ends with it.
+    void changePassword(const QString &password);
+    // Replies written in Latin-1 instead of UTF-8, as some meters do: a name outside ASCII
+    // is then not valid UTF-8.
+    void setLatin1Replies(bool latin1);
     void setAudioGroups(const QList<MeterAudioGroup> &groups);
     void setAudioGroupNames(const QStringList &names);
     QList<MeterAudioGroup> audioGroups() const;
@@ -216,6 +221,7 @@ private:
     QString m_presetName = QStringLiteral("Default");
     QString m_timeReference = QStringLiteral("UTC");
     QString m_password;
+    bool m_latin1 = false;
     QList<MeterAudioGroup> m_groups;
     int m_configGeneration = 0;
     QString m_confid;

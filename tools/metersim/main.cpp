@@ -27,6 +27,8 @@ const char kCommandHelp[] =
     "  confid                                a new configuration id\n"
     "  occupy                                another client takes the session (hijack)\n"
     "  expire                                the session expires\n"
+    "  password [text]                       the password becomes text (empty without\n"
+    "                                        one); the session ends\n"
     "  dropout <ms>                          refuse connections for a while\n"
     "  loud <ms> [lu]                        raise the momentary loudness by lu (default\n"
     "                                        20) from now on for ms\n";
@@ -84,6 +86,8 @@ bool runCommand(MeterSimulator &meter, const QString &line, QTextStream &out)
         out << "metersim: held by session " << meter.occupyByOtherClient() << '\n';
     } else if (command == QLatin1String("expire")) {
         meter.expireSession();
+    } else if (command == QLatin1String("password") && words.size() <= 2) {
+        meter.changePassword(words.size() == 2 ? words.at(1) : QString());
     } else if (command == QLatin1String("loud") && (words.size() == 2 || words.size() == 3)) {
         const int ms = words.integer(1, 0);
         const int lu = words.integer(2, 20);
@@ -142,8 +146,11 @@ int main(int argc, char **argv)
                                  QStringLiteral("count"), QStringLiteral("3000"));
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("Do not print a line per request."));
+    const QCommandLineOption latin1(QStringLiteral("latin1"),
+                                    QStringLiteral("Write replies in Latin-1 instead of UTF-8, "
+                                                   "names outside ASCII included."));
     parser.addOptions(listen.options());
-    parser.addOptions({name, groups, password, history, cap, quiet});
+    parser.addOptions({name, groups, password, history, cap, quiet, latin1});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -170,6 +177,7 @@ int main(int argc, char **argv)
         meter.setAudioGroupNames(parser.values(groups));
     meter.setHistoryMs(historySeconds * 1000);
     meter.setMaxSamplesPerReply(maxSamples);
+    meter.setLatin1Replies(parser.isSet(latin1));
     if (!meter.listen(host, portNumber)) {
         err << "metersim: cannot listen on " << host.toString() << ':' << portNumber << ": "
             << meter.errorString() << '\n';
