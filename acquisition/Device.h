@@ -1,7 +1,9 @@
 #pragma once
 
 #include "AcquisitionAgManager.h"
-#include "StampRuns.h"
+#include "MeterStatus.h"
+#include "SampleInspector.h"
+#include "StopCauses.h"
 
 #include "config/InstrumentConfig.h"
 #include "core/ConfigRevisionWatch.h"
@@ -41,25 +43,6 @@ public:
     // How long a posted batch waits for its store result before its audiogroup is asked
     // for its time stamp instead, and before time stamps older than it count again.
     static constexpr qint64 kPendingBatchExpiryMs = 10000;
-    // A sample stamped further ahead of this computer's clock than this when it arrives is
-    // not stored: one stray stamp years ahead would otherwise hold back every later sample.
-    static constexpr qint64 kFutureLimitMs = 10 * 60 * 1000;
-    // Samples of one audiogroup not stored, or stamped ahead, are logged at most this
-    // often per cause.
-    static constexpr qint64 kFutureLogPacingMs = 60000;
-    // An ordinary offset between the meter's clock and this computer's. A sample stamped
-    // further ahead is stored, and told as the meter's clock running ahead, so that it can
-    // be set before samples are lost.
-    static constexpr qint64 kClockToleranceMs = 2000;
-    // Samples further apart than this, or a first sample this much later than the one it
-    // was asked after, leave a gap in what the meter delivered.
-    static constexpr qint64 kGapToleranceMs = 1000;
-    // The meters' sample interval, when a reply does not show it.
-    static constexpr qint64 kSampleIntervalMs = 100;
-    // A meter that answers without a new sample for an audiogroup this long is told as
-    // delivering none.
-    static constexpr qint64 kNoNewSampleMs = 30000;
-
     Device();
     virtual ~Device();
     Device(const Device &) = delete;
@@ -135,7 +118,7 @@ private:
     // first. fresh: the reply that brought it has not been acted on yet.
     struct LastCode
     {
-        int code = -1;
+        int code = MeterStatus::NoReply;
         bool fresh = false;
     };
     static constexpr qint64 kNever = std::numeric_limits<qint64>::min();
@@ -167,49 +150,6 @@ private:
     void handleGetConfigResponse(const QString &body);
     void handleAcquisitionResponse(const DeviceNetworkInterfaceReply &reply);
     void dispatchData(AcquisitionResponse &response);
-    // Takes the samples stamped too far ahead out of the batch; counts and logs them, the
-    // samples stamped before the one asked after, those stamped ahead of this computer's
-    // clock and the gaps; tells an audiogroup that gets no new sample. asked: the stamp it
-    // was asked after, -1 when it was not asked. Returns the newest stamp left, -1 for none.
-    qint64 inspectBatch(const QString &name, qint64 asked, int available, AgDataVector &batch);
-
-    // Samples of one audiogroup and cause not yet logged: how many, their stamps.
-    struct Told
-    {
-        int count = 0;
-        qint64 from = 0;
-        qint64 to = 0;
-        qint64 loggedAt = kNever;
-        void add(qint64 stamp);
-    };
-    enum AgCause { AgCauseNone, AgCauseMissing, AgCauseNoNewSample };
-    struct AgWatch
-    {
-        StampRuns futureRuns;
-        StampRuns oldRuns;
-        Told future;
-        Told old;
-        Told ahead;
-        qint64 aheadMs = 0;
-        // When a new sample last came (or asking began); kNever before the first ask.
-        qint64 lastNewSampleAt = kNever;
-        AgCause cause = AgCauseNone;
-        QString causeText;
-        qint64 causeSince = 0;
-    };
-    enum ToldKind { ToldFuture, ToldOld, ToldAhead };
-    void tellSamples(const QString &name, Told &told, ToldKind kind, qint64 aheadMs = 0);
-    // A cause that keeps one audiogroup from its samples: logged whenever it is seen (the
-    // log writes its repeats at most once a minute), and once when it ends.
-    void beginAgCause(const QString &name, AgWatch &watch, AgCause cause, const QString &text);
-    void endAgCause(const QString &name, AgWatch &watch);
-    // The same for the meter as a whole: a request that failed, or the meter answering.
-    void noteRequestFailed(int networkError, int httpStatus);
-    void noteMeterAnswered();
-    QString meterAddress() const;
-    // The stop cause the audiogroup's light shows: the meter's, else its own.
-    void publishCause(const QString &name);
-    void publishCauses();
 
     int m_requestCounter = 0;
     bool m_acquisitionActive = false;
@@ -234,6 +174,8 @@ private:
     int m_acquisitionTimeoutMs = 2000;
     ConfigRevisionWatch m_acquisitionTimeoutWatch;
     AcquisitionAgManager m_agManager;
+    StopCauses m_causes;
+    SampleInspector m_inspector;
     QMap<QString, qint64> m_timestampRequestTimes;
     bool m_acquisitionFlag = false;
     InstrumentConfig m_instrumentConfig;
@@ -246,13 +188,8 @@ private:
         qint64 postedAt;
     };
     QMap<QString, PendingBatch> m_pendingBatches;
-    // Per audiogroup, what it was sent that is told, and its stop cause.
-    QMap<QString, AgWatch> m_watches;
     // The audiogroups asked in the GETDATA in flight, and the stamp each was asked after.
     QMap<QString, qint64> m_asked;
-    // Why the meter is not reached, as logged; empty while it answers.
-    QString m_linkCause;
-    qint64 m_linkCauseSince = 0;
     // Store results still to come for the batches of the latest data reply.
     std::atomic<int> m_storeResultsOwed{0};
     // When the thread wakes for the next data request after the latest reply's batches.

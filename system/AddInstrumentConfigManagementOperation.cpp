@@ -7,9 +7,9 @@
 #include <GetConfigResponse.h>
 #include <InstrumentManager.h>
 #include <ReplyText.h>
+#include <RequestFailure.h>
 #include <SystemConfig.h>
 
-#include <QNetworkReply>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -151,11 +151,11 @@ void AddInstrumentConfigManagementOperation::stepWaiting()
 
 void AddInstrumentConfigManagementOperation::stepConnecting()
 {
-    if (m_replyStatus == 0) {
+    if (m_replyStatus == MeterStatus::Success) {
         m_state = StateAdding;
         return;
     }
-    if (m_replyStatus == 6) {
+    if (m_replyStatus == MeterStatus::PasswordRefused) {
         setFailed(QStringLiteral("Could not add device because the password is incorrect. "
                                  "%1 refused the login.")
                       .arg(m_address));
@@ -163,22 +163,12 @@ void AddInstrumentConfigManagementOperation::stepConnecting()
         return;
     }
     // Asking again would only bring the same answer.
-    switch (m_networkError) {
-    case QNetworkReply::ConnectionRefusedError:
-        setFailed(QStringLiteral("Could not add device at %1: the connection was refused.")
-                      .arg(m_address));
-        return;
-    case QNetworkReply::HostNotFoundError:
-        setFailed(QStringLiteral("Could not add device at %1: the address was not found.")
-                      .arg(m_address));
-        return;
-    case QNetworkReply::ContentNotFoundError:
-        setFailed(QStringLiteral("Could not add device at %1: the meter's configuration was "
-                                 "not found there.")
-                      .arg(m_address));
-        return;
-    default:
-        break;
+    if (m_networkError != 0) {
+        const QString failure = RequestFailure(m_networkError, 0).describeTry();
+        if (!failure.isEmpty()) {
+            setFailed(QStringLiteral("Could not add device at %1: %2.").arg(m_address, failure));
+            return;
+        }
     }
     if (!isValidAddress(m_address)) {
         setFailed(QStringLiteral("Invalid ip address or password."));
@@ -209,24 +199,24 @@ void AddInstrumentConfigManagementOperation::onNetworkReply(int networkError, in
         return;
     m_networkError = networkError;
     if (networkError != 0 || !text) {
-        m_replyStatus = -1;
+        m_replyStatus = MeterStatus::NoReply;
         return;
     }
     m_answered = true;
     GetConfigResponse reply;
     reply.parse(replyDocumentText(*text));
     m_replyStatus = reply.getCode();
-    if (m_replyStatus != 0)
+    if (m_replyStatus != MeterStatus::Success)
         return;
     if (!isOwnRequestId(reply.getReqId())) {
-        m_replyStatus = -1;
+        m_replyStatus = MeterStatus::NoReply;
         return;
     }
     const InstrumentConfig reported = reply.getInstrumentConfig();
     // A reply refused only for its names is answered with the reason, not with a time-out.
     const QString problem = reply.isValid() ? QString() : namesProblem(reported);
     if (!reply.isValid() && problem.isEmpty()) {
-        m_replyStatus = -1;
+        m_replyStatus = MeterStatus::NoReply;
         return;
     }
     m_nameProblem = problem;

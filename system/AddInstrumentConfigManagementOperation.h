@@ -5,6 +5,7 @@
 #include <KivConstants.h>
 
 #include <InstrumentConfig.h>
+#include <MeterStatus.h>
 
 // Adds a meter by address and password: shows the add-device dialog, asks the meter for
 // its configuration (no login) every 2000 ms until it answers, checks the answer against
@@ -63,7 +64,7 @@ private:
     int m_state = StateWaiting;
     QString m_address;
     QString m_password;
-    int m_replyStatus = -1;
+    int m_replyStatus = MeterStatus::NoReply;
     InstrumentConfig m_deviceConfig;
     bool m_submitted = false;
     bool m_cancelled = false;

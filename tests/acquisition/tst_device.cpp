@@ -840,7 +840,7 @@ void DeviceTest::toldWhatIsNotStored()
         held.clear();
         // The store keeps what is newer than its newest.
         for (qint64 t : qAsConst(sent))
-            if (t > stored && t <= utc + Device::kFutureLimitMs)
+            if (t > stored && t <= utc + SampleInspector::kFutureLimitMs)
                 stored = t;
         AgCommandReply result(QStringLiteral("A"), 0, 2,
                               new AcquisitionTimecodeCommandParameter(AgTimestamp(stored)));

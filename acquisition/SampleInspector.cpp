@@ -1,0 +1,222 @@
+#include "SampleInspector.h"
+
+#include "AcquisitionAgManager.h"
+#include "StopCauses.h"
+
+#include "data/AgDataVector.h"
+
+#include <ORQLogging.h>
+
+#include <QDateTime>
+
+#include <algorithm>
+
+namespace {
+
+QString stampText(qint64 stamp)
+{
+    return QDateTime::fromMSecsSinceEpoch(stamp, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
+} // namespace
+
+SampleInspector::SampleInspector(AcquisitionAgManager &agManager, StopCauses &causes, Clock now,
+                                 Clock utcNow)
+    : m_agManager(agManager), m_causes(causes), m_now(std::move(now)), m_utcNow(std::move(utcNow))
+{
+}
+
+void SampleInspector::Told::add(qint64 stamp)
+{
+    from = count == 0 ? stamp : std::min(from, stamp);
+    to = count == 0 ? stamp : std::max(to, stamp);
+    ++count;
+}
+
+qint64 SampleInspector::inspect(const QString &name, qint64 asked, int available,
+                                AgDataVector &batch)
+{
+    Watch &watch = m_watches[name];
+    if (m_causes.agCause(name) == StopCauses::AgCauseMissing && m_causes.endAgCause(name))
+        watch.lastNewSampleAt = m_now();
+    const qint64 utcNow = m_utcNow();
+    const Scan found = scan(watch, asked, utcNow, batch);
+    if (found.refused > 0)
+        dropBeyond(utcNow + kFutureLimitMs, found.refused, batch);
+    report(name, watch, found, utcNow);
+    watchNewSamples(name, watch, found, asked, available, utcNow + kClockToleranceMs);
+    return found.newest;
+}
+
+void SampleInspector::restartWaits()
+{
+    for (Watch &watch : m_watches)
+        if (watch.lastNewSampleAt != kNever)
+            watch.lastNewSampleAt = m_now();
+}
+
+SampleInspector::Scan SampleInspector::scan(Watch &watch, qint64 asked, qint64 utcNow,
+                                            const AgDataVector &batch)
+{
+    const qint64 futureLimit = utcNow + kFutureLimitMs;
+    const qint64 aheadLimit = utcNow + kClockToleranceMs;
+    Scan found;
+    qint64 previous = asked > 0 ? asked : -1;
+    for (const AgData &sample : batch) {
+        const qint64 stamp = sample.getTimestamp();
+        if (stamp > futureLimit) {
+            ++found.refused;
+            if (watch.futureRuns.add(stamp)) {
+                ++found.freshFuture;
+                found.newestFuture = std::max(found.newestFuture, stamp);
+                watch.future.add(stamp);
+            }
+            continue;
+        }
+        found.newest = std::max(found.newest, stamp);
+        if (stamp > aheadLimit)
+            watch.ahead.add(stamp);
+        if (asked >= 0 && stamp < asked) {
+            // The store keeps only samples newer than its newest, which was asked after.
+            ++found.old;
+            if (watch.oldRuns.add(stamp)) {
+                found.oldFrom = found.freshOld == 0 ? stamp : std::min(found.oldFrom, stamp);
+                found.oldTo = found.freshOld == 0 ? stamp : std::max(found.oldTo, stamp);
+                ++found.freshOld;
+                watch.old.add(stamp);
+            }
+            continue;
+        }
+        if (asked >= 0 && stamp == asked)
+            continue; // the newest stored sample, sent again
+        found.hasNew = true;
+        if (previous >= 0 && stamp > previous) {
+            const qint64 step = stamp - previous;
+            if (step > kGapToleranceMs) {
+                if (found.gapCount < kMaxGapsTold)
+                    found.gaps[found.gapCount] = Gap{previous, stamp};
+                ++found.gapCount;
+            } else {
+                found.interval = found.interval < 0 ? step : std::min(found.interval, step);
+            }
+        }
+        previous = std::max(previous, stamp);
+    }
+    return found;
+}
+
+void SampleInspector::dropBeyond(qint64 futureLimit, int refused, AgDataVector &batch)
+{
+    AgDataVector kept(batch.getName(), batch.getZoomLevel());
+    kept.reserve(batch.size() - refused);
+    for (const AgData &sample : batch)
+        if (sample.getTimestamp() <= futureLimit)
+            kept.append(sample);
+    batch = std::move(kept);
+}
+
+void SampleInspector::report(const QString &name, Watch &watch, const Scan &found, qint64 utcNow)
+{
+    if (found.freshFuture > 0)
+        m_agManager.onFutureSamples(name, found.freshFuture, found.newestFuture);
+    if (found.freshOld > 0)
+        m_agManager.onOldSamples(name, found.freshOld, found.oldFrom, found.oldTo);
+    if (found.newest >= 0) {
+        const qint64 aheadMs = found.newest - utcNow;
+        if (aheadMs > kClockToleranceMs)
+            watch.aheadMs = std::max(watch.aheadMs, aheadMs);
+        m_agManager.setClockAheadMs(name, aheadMs > kClockToleranceMs ? aheadMs : 0);
+    }
+    tellGaps(name, found, utcNow + kClockToleranceMs);
+    tellSamples(name, watch.future, ToldFuture);
+    tellSamples(name, watch.old, ToldOld);
+    tellSamples(name, watch.ahead, ToldAhead, watch.aheadMs);
+    if (watch.ahead.count == 0)
+        watch.aheadMs = 0;
+}
+
+void SampleInspector::tellGaps(const QString &name, const Scan &found, qint64 aheadLimit)
+{
+    const qint64 interval = found.interval > 0 ? found.interval : kSampleIntervalMs;
+    for (int i = 0; i < std::min(found.gapCount, kMaxGapsTold); ++i) {
+        const Gap &gap = found.gaps[i];
+        const qint64 span = gap.to - gap.from - interval;
+        const qint64 missing = span / interval;
+        m_agManager.setLastGap(name, gap.from, gap.to, missing);
+        KIV_LOG(2,
+                "Device[%s] audiogroup %s: a gap of %.1f s in the meter's samples, after %s and "
+                "before %s: %lld samples missing%s\n",
+                meterName(), qUtf8Printable(name), span / 1000.0,
+                qUtf8Printable(stampText(gap.from)), qUtf8Printable(stampText(gap.to)),
+                static_cast<long long>(missing),
+                gap.to > aheadLimit ? " (the meter's clock runs ahead)" : "");
+    }
+    if (found.gapCount > kMaxGapsTold)
+        KIV_LOG(2, "Device[%s] audiogroup %s: %d more gaps in one reply\n", meterName(),
+                qUtf8Printable(name), found.gapCount - kMaxGapsTold);
+}
+
+void SampleInspector::tellSamples(const QString &name, Told &told, ToldKind kind, qint64 aheadMs)
+{
+    if (told.count == 0 ||
+        (told.loggedAt != kNever && m_now() - told.loggedAt <= kFutureLogPacingMs))
+        return;
+    const QByteArray from = stampText(told.from).toUtf8();
+    const QByteArray to = stampText(told.to).toUtf8();
+    switch (kind) {
+    case ToldFuture:
+        KIV_LOG(2,
+                "Device[%s] audiogroup %s: %d samples stamped more than %lld minutes ahead of "
+                "this computer's clock not stored, stamped %s to %s; the newest %s (%lld)\n",
+                meterName(), qUtf8Printable(name), told.count,
+                static_cast<long long>(kFutureLimitMs / 60000), from.constData(), to.constData(),
+                to.constData(), static_cast<long long>(told.to));
+        break;
+    case ToldOld:
+        KIV_LOG(2,
+                "Device[%s] audiogroup %s: %d samples not stored, stamped %s to %s: not after "
+                "the newest stored sample\n",
+                meterName(), qUtf8Printable(name), told.count, from.constData(), to.constData());
+        break;
+    case ToldAhead:
+        KIV_LOG(3,
+                "Device[%s] audiogroup %s: %d samples stamped %s to %s, ahead of this "
+                "computer's clock, stored as sent: the meter's clock runs about %lld s ahead\n",
+                meterName(), qUtf8Printable(name), told.count, from.constData(), to.constData(),
+                static_cast<long long>((aheadMs + 500) / 1000));
+        break;
+    }
+    told.count = 0;
+    told.loggedAt = m_now();
+}
+
+void SampleInspector::watchNewSamples(const QString &name, Watch &watch, const Scan &found,
+                                      qint64 asked, int available, qint64 aheadLimit)
+{
+    // A meter that answers and brings nothing new for a while.
+    const qint64 now = m_now();
+    if (found.hasNew) {
+        watch.lastNewSampleAt = now;
+        if (m_causes.agCause(name) == StopCauses::AgCauseNoNewSample && m_causes.endAgCause(name))
+            watch.lastNewSampleAt = m_now();
+        return;
+    }
+    if (asked < 0)
+        return;
+    if (watch.lastNewSampleAt == kNever) {
+        watch.lastNewSampleAt = now;
+        return;
+    }
+    if (now - watch.lastNewSampleAt < kNoNewSampleMs)
+        return;
+    QString text = QStringLiteral("no new sample for %1 s although the meter answers")
+                       .arg(kNoNewSampleMs / 1000);
+    if (available > 0 || found.old > 0 || asked > aheadLimit) {
+        text += QStringLiteral("; the meter's clock is likely behind the newest stored "
+                               "sample, %1")
+                    .arg(stampText(asked));
+        // What was seen of its clock running ahead no longer holds.
+        m_agManager.setClockAheadMs(name, 0);
+    }
+    m_causes.beginAgCause(name, StopCauses::AgCauseNoNewSample, text);
+}

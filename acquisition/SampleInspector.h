@@ -1,0 +1,118 @@
+#pragma once
+
+#include "StampRuns.h"
+
+#include <QMap>
+#include <QString>
+
+#include <array>
+#include <functional>
+#include <limits>
+
+class AcquisitionAgManager;
+class AgDataVector;
+class StopCauses;
+
+// Looks at each audiogroup's batch before it goes to the store: takes out the samples stamped
+// too far ahead of this computer's clock; counts and logs them, the samples stamped before
+// the one asked after and those stamped ahead of the clock; logs the gaps in what the meter
+// delivered; and tells an audiogroup that gets no new sample although the meter answers.
+// Used on the meter's thread only.
+class SampleInspector
+{
+public:
+    // A sample stamped further ahead of this computer's clock than this when it arrives is
+    // not stored: one stray stamp years ahead would otherwise hold back every later sample.
+    static constexpr qint64 kFutureLimitMs = 10 * 60 * 1000;
+    // Samples of one audiogroup not stored, or stamped ahead, are logged at most this
+    // often per cause.
+    static constexpr qint64 kFutureLogPacingMs = 60000;
+    // An ordinary offset between the meter's clock and this computer's. A sample stamped
+    // further ahead is stored, and told as the meter's clock running ahead, so that it can
+    // be set before samples are lost.
+    static constexpr qint64 kClockToleranceMs = 2000;
+    // Samples further apart than this, or a first sample this much later than the one it
+    // was asked after, leave a gap in what the meter delivered.
+    static constexpr qint64 kGapToleranceMs = 1000;
+    // The meters' sample interval, when a reply does not show it.
+    static constexpr qint64 kSampleIntervalMs = 100;
+    // A meter that answers without a new sample for an audiogroup this long is told as
+    // delivering none.
+    static constexpr qint64 kNoNewSampleMs = 30000;
+
+    using Clock = std::function<qint64()>;
+
+    // now: monotonic milliseconds; utcNow: this computer's clock, ms since the epoch (UTC).
+    SampleInspector(AcquisitionAgManager &agManager, StopCauses &causes, Clock now, Clock utcNow);
+
+    void setMeterName(const QString &name) { m_nameUtf8 = name.toUtf8(); }
+    // asked: the stamp the audiogroup was asked after, -1 when it was not asked; available:
+    // the samples the meter says it holds. Returns the newest stamp left, -1 for none.
+    qint64 inspect(const QString &name, qint64 asked, int available, AgDataVector &batch);
+    // The meter answers again after failing: an audiogroup's wait for new samples begins
+    // again with the answers.
+    void restartWaits();
+
+private:
+    static constexpr qint64 kNever = std::numeric_limits<qint64>::min();
+    static constexpr int kMaxGapsTold = 4;
+
+    // Samples of one audiogroup and cause not yet logged: how many, their stamps.
+    struct Told
+    {
+        int count = 0;
+        qint64 from = 0;
+        qint64 to = 0;
+        qint64 loggedAt = kNever;
+        void add(qint64 stamp);
+    };
+    struct Watch
+    {
+        StampRuns futureRuns;
+        StampRuns oldRuns;
+        Told future;
+        Told old;
+        Told ahead;
+        qint64 aheadMs = 0;
+        // When a new sample last came (or asking began); kNever before the first ask.
+        qint64 lastNewSampleAt = kNever;
+    };
+    struct Gap
+    {
+        qint64 from, to;
+    };
+    // What one batch holds, beyond what its watch counts.
+    struct Scan
+    {
+        int refused = 0; // stamped beyond the future limit
+        int freshFuture = 0;
+        qint64 newestFuture = 0;
+        int freshOld = 0;
+        qint64 oldFrom = 0;
+        qint64 oldTo = 0;
+        int old = 0;
+        qint64 newest = -1;
+        // Gaps among the samples newer than the one asked after, in the order sent.
+        std::array<Gap, kMaxGapsTold> gaps{};
+        int gapCount = 0;
+        qint64 interval = -1;
+        bool hasNew = false;
+    };
+    enum ToldKind { ToldFuture, ToldOld, ToldAhead };
+
+    const char *meterName() const { return m_nameUtf8.constData(); }
+    Scan scan(Watch &watch, qint64 asked, qint64 utcNow, const AgDataVector &batch);
+    static void dropBeyond(qint64 futureLimit, int refused, AgDataVector &batch);
+    void report(const QString &name, Watch &watch, const Scan &scan, qint64 utcNow);
+    void tellGaps(const QString &name, const Scan &scan, qint64 aheadLimit);
+    void tellSamples(const QString &name, Told &told, ToldKind kind, qint64 aheadMs = 0);
+    void watchNewSamples(const QString &name, Watch &watch, const Scan &scan, qint64 asked,
+                         int available, qint64 aheadLimit);
+
+    AcquisitionAgManager &m_agManager;
+    StopCauses &m_causes;
+    Clock m_now;
+    Clock m_utcNow;
+    QByteArray m_nameUtf8;
+    QMap<QString, Watch> m_watches;
+};
