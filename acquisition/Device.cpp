@@ -5,12 +5,9 @@
 #include "AcquisitionResponse.h"
 #include "AcquisitionTimecodeCommandParameter.h"
 #include "DeviceNetworkInterfaceReply.h"
-#include "GetConfigRequest.h"
 #include "GetConfigResponse.h"
 #include "HttpDeviceNetworkInterface.h"
 #include "InstrumentManager.h"
-#include "LoginRequest.h"
-#include "LoginResponse.h"
 #include "MeterStatus.h"
 #include "RequestFailure.h"
 
@@ -166,9 +163,9 @@ qint64 sooner(qint64 a, qint64 b)
 
 qint64 Device::msUntilNextStep() const
 {
-    if (m_hijackAnswer.load() != HijackNoAnswer)
+    if (m_meterSession.hasHijackAnswer())
         return 0;
-    if (!m_acquisitionActive || m_hijackPermissionRequested.load())
+    if (!m_acquisitionActive || m_meterSession.isHijackPermissionRequested())
         return -1;
     switch (m_state) {
     case StateStart:
@@ -250,44 +247,17 @@ qint64 Device::msUntilDataWork() const
     return due;
 }
 
-void Device::allowHijackRequest()
-{
-    m_hijackAnswer.store(HijackAllowed);
-}
-
-void Device::resetHijackRequest()
-{
-    m_hijackAnswer.store(HijackReset);
-}
-
-void Device::applyHijackAnswer()
-{
-    const int answer = m_hijackAnswer.exchange(HijackNoAnswer);
-    if (answer == HijackNoAnswer)
-        return;
-    if (answer == HijackReset)
-        forgetHijack();
-    m_hijackPermissionRequested.store(false);
-}
-
-void Device::forgetHijack()
-{
-    // Without the user's yes the meter is never taken over: the stored 7 would make the
-    // login stage send a hijacking LOGIN.
-    m_hijackMode = false;
-    m_hijackId = QString();
-    m_lastCodes[StageLogin] = LastCode();
-}
-
 void Device::step()
 {
-    applyHijackAnswer();
+    if (m_meterSession.applyHijackAnswer()) {
+        // The stored 7 would make the login stage send a hijacking LOGIN.
+        m_lastCodes[StageLogin] = LastCode();
+    }
     if (!m_acquisitionActive) {
-        m_hijackMode = false;
-        m_hijackId = QString();
+        m_meterSession.dropHijack();
         return;
     }
-    if (m_hijackPermissionRequested.load())
+    if (m_meterSession.isHijackPermissionRequested())
         return;
     switch (m_state) {
     case StateStart:
@@ -468,33 +438,7 @@ void Device::requestTimestamps()
 
 ARequest *Device::createRequest(int kind)
 {
-    const QString reqid = QString::number(m_requestCounter);
-    ARequest *request = nullptr;
-    switch (kind) {
-    case ARequest::LOGIN: {
-        auto *login = new LoginRequest(reqid, ARequest::LOGIN);
-        login->setLoginData(m_instrumentConfig.getPass(), m_hijackMode, m_hijackId);
-        request = login;
-        break;
-    }
-    case ARequest::GETCONFIG: {
-        auto *getConfig = new GetConfigRequest(reqid, ARequest::GETCONFIG);
-        getConfig->setCredentials(m_instrumentConfig.getPass(), m_session);
-        request = getConfig;
-        break;
-    }
-    case ARequest::GETDATA: {
-        auto *getData = new AcquisitionRequest(reqid, ARequest::GETDATA);
-        getData->setRequestData(m_instrumentConfig.getConfigurationID(), m_session,
-                                m_agManager.getLastTimestamps());
-        request = getData;
-        break;
-    }
-    default:
-        return nullptr;
-    }
-    m_requestCounter = (m_requestCounter + 1) % kRequestIdWrap;
-    return request;
+    return m_meterSession.createRequest(kind, m_instrumentConfig, m_agManager);
 }
 
 int Device::onRawDataReceived(Command *command)
@@ -543,42 +487,7 @@ int effectiveCode(const AResponse &response)
 
 void Device::handleLoginResponse(const QString &body)
 {
-    LoginResponse response;
-    response.parseReply(body);
-    const int code = response.getCode();
-    setLastCode(StageLogin, effectiveCode(response));
-    switch (code) {
-    case MeterStatus::Success:
-        if (!response.isValid())
-            break;
-        m_session = response.getSession();
-        m_hijackMode = false;
-        m_hijackId = QString();
-        return;
-    case MeterStatus::HijackDemanded: {
-        if (!response.isValid())
-            break;
-        m_session = QString();
-        m_hijackMode = true;
-        m_hijackId = response.getSession();
-        if (m_hijackPermissionRequested.load())
-            return;
-        ASystem *system = ASystem::instance();
-        if (system && system->requestHijackPermission(getName()) == 0)
-            m_hijackPermissionRequested.store(true);
-        else
-            forgetHijack(); // the user could not be asked: no take-over
-        return;
-    }
-    case MeterStatus::SessionReset:
-        m_session = QString();
-        m_hijackId = QString();
-        m_hijackMode = false;
-        return;
-    default:
-        return;
-    }
-    KIV_LOG(2, "Device[%s]handleLoginResponse: invalid response\n", qUtf8Printable(getName()));
+    setLastCode(StageLogin, m_meterSession.takeLoginReply(body, getName()));
 }
 
 void Device::handleGetConfigResponse(const QString &body)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AcquisitionAgManager.h"
+#include "MeterSession.h"
 #include "MeterStatus.h"
 #include "SampleInspector.h"
 #include "StopCauses.h"
@@ -32,7 +33,7 @@ class Device
 public:
     enum State { StateStart = 0, StateLogin = 1, StateData = 2, StateConfig = 3 };
     // Request ids run from 0 to kRequestIdWrap - 1.
-    static constexpr int kRequestIdWrap = 200000;
+    static constexpr int kRequestIdWrap = MeterSession::kRequestIdWrap;
     static constexpr qint64 kLoginPacingMs = 1000;
     static constexpr qint64 kTimestampPacingMs = 100;
     // How long after a GETDATA its reply, once off the network, may take to reach this
@@ -84,22 +85,23 @@ public:
     }
 
     // The user's answer to a hijack question, from any thread; applied at the next step.
-    // Allowed: the next login takes the meter over. Reset (denied, or the question could
-    // not be asked): the hijack is forgotten and the next login is a plain one.
-    void allowHijackRequest();
-    void resetHijackRequest();
-    bool isHijackPermissionRequested() const { return m_hijackPermissionRequested.load(); }
+    void allowHijackRequest() { m_meterSession.allowHijackRequest(); }
+    void resetHijackRequest() { m_meterSession.resetHijackRequest(); }
+    bool isHijackPermissionRequested() const
+    {
+        return m_meterSession.isHijackPermissionRequested();
+    }
 
     QString getName() const { return m_instrumentConfig.getName(); }
     int getState() const { return m_state; }
     bool isAcquisitionActive() const { return m_acquisitionActive; }
-    QString getSession() const { return m_session; }
-    bool getHijackMode() const { return m_hijackMode; }
-    QString getHijackId() const { return m_hijackId; }
+    QString getSession() const { return m_meterSession.getSession(); }
+    bool getHijackMode() const { return m_meterSession.getHijackMode(); }
+    QString getHijackId() const { return m_meterSession.getHijackId(); }
     int getLastLoginCode() const { return m_lastCodes[StageLogin].code; }
     int getLastDataCode() const { return m_lastCodes[StageData].code; }
     int getLastConfigCode() const { return m_lastCodes[StageConfig].code; }
-    int getRequestCounter() const { return m_requestCounter; }
+    int getRequestCounter() const { return m_meterSession.getRequestCounter(); }
     ADeviceNetworkInterface *getNetworkInterface() const { return m_networkInterface; }
 
 protected:
@@ -111,7 +113,6 @@ protected:
     ARequest *createRequest(int kind);
 
 private:
-    enum HijackAnswer { HijackNoAnswer = 0, HijackAllowed = 1, HijackReset = 2 };
     // The stages of the login, data and configuration states (state - 1).
     enum Stage { StageLogin = 0, StageData = 1, StageConfig = 2, StageCount = 3 };
     // The status code of a stage's last reply since the state was entered; -1 before the
@@ -123,8 +124,6 @@ private:
     };
     static constexpr qint64 kNever = std::numeric_limits<qint64>::min();
 
-    void applyHijackAnswer();
-    void forgetHijack();
     void setState(int state);
     // One step of a stage, as its last code says (the stage table in Device.cpp).
     void runStage(Stage stage);
@@ -151,7 +150,6 @@ private:
     void handleAcquisitionResponse(const DeviceNetworkInterfaceReply &reply);
     void dispatchData(AcquisitionResponse &response);
 
-    int m_requestCounter = 0;
     bool m_acquisitionActive = false;
     int m_state = StateStart;
     std::array<LastCode, StageCount> m_lastCodes{};
@@ -159,11 +157,7 @@ private:
     QString m_renameLogged;
     // The configuration refusal last logged.
     QString m_refusedLogged;
-    std::atomic<bool> m_hijackPermissionRequested{false};
-    std::atomic<int> m_hijackAnswer{HijackNoAnswer};
-    QString m_session = QStringLiteral("unknown");
-    bool m_hijackMode = false;
-    QString m_hijackId = QStringLiteral("unknown");
+    MeterSession m_meterSession;
     qint64 m_lastDataRequestTime = kNever;
     // A GETDATA was posted and its reply (or failure) not yet read here.
     bool m_dataReplyDue = false;

@@ -1,0 +1,108 @@
+#include "MeterSession.h"
+
+#include "AcquisitionAgManager.h"
+#include "AcquisitionRequest.h"
+#include "GetConfigRequest.h"
+#include "LoginRequest.h"
+#include "LoginResponse.h"
+#include "MeterStatus.h"
+
+#include "config/InstrumentConfig.h"
+#include "core/ASystem.h"
+
+#include <ORQLogging.h>
+
+ARequest *MeterSession::createRequest(int kind, const InstrumentConfig &config,
+                                      const AcquisitionAgManager &agManager)
+{
+    const QString reqid = QString::number(m_requestCounter);
+    ARequest *request = nullptr;
+    switch (kind) {
+    case ARequest::LOGIN: {
+        auto *login = new LoginRequest(reqid, ARequest::LOGIN);
+        login->setLoginData(config.getPass(), m_hijackMode, m_hijackId);
+        request = login;
+        break;
+    }
+    case ARequest::GETCONFIG: {
+        auto *getConfig = new GetConfigRequest(reqid, ARequest::GETCONFIG);
+        getConfig->setCredentials(config.getPass(), m_session);
+        request = getConfig;
+        break;
+    }
+    case ARequest::GETDATA: {
+        auto *getData = new AcquisitionRequest(reqid, ARequest::GETDATA);
+        getData->setRequestData(config.getConfigurationID(), m_session,
+                                agManager.getLastTimestamps());
+        request = getData;
+        break;
+    }
+    default:
+        return nullptr;
+    }
+    m_requestCounter = (m_requestCounter + 1) % kRequestIdWrap;
+    return request;
+}
+
+int MeterSession::takeLoginReply(const QString &body, const QString &meterName)
+{
+    LoginResponse response;
+    response.parseReply(body);
+    const int code = response.getCode();
+    const bool valid = response.isValid();
+    switch (code) {
+    case MeterStatus::Success:
+        if (!valid)
+            break;
+        m_session = response.getSession();
+        m_hijackMode = false;
+        m_hijackId = QString();
+        return code;
+    case MeterStatus::HijackDemanded: {
+        if (!valid)
+            break;
+        m_session = QString();
+        m_hijackMode = true;
+        m_hijackId = response.getSession();
+        if (m_hijackPermissionRequested.load())
+            return code;
+        ASystem *system = ASystem::instance();
+        if (system && system->requestHijackPermission(meterName) == 0) {
+            m_hijackPermissionRequested.store(true);
+            return code;
+        }
+        // The user could not be asked: no take-over.
+        dropHijack();
+        return MeterStatus::NoReply;
+    }
+    case MeterStatus::SessionReset:
+        m_session = QString();
+        m_hijackId = QString();
+        m_hijackMode = false;
+        return code;
+    default:
+        return code;
+    }
+    KIV_LOG(2, "Device[%s]handleLoginResponse: invalid response\n", qUtf8Printable(meterName));
+    // An invalid success never counts as one.
+    return code == MeterStatus::Success ? MeterStatus::NoReply : code;
+}
+
+bool MeterSession::applyHijackAnswer()
+{
+    const int answer = m_hijackAnswer.exchange(HijackNoAnswer);
+    if (answer == HijackNoAnswer)
+        return false;
+    m_hijackPermissionRequested.store(false);
+    if (answer != HijackReset)
+        return false;
+    // Without the user's yes the meter is never taken over.
+    dropHijack();
+    return true;
+}
+
+void MeterSession::dropHijack()
+{
+    m_hijackMode = false;
+    m_hijackId = QString();
+}
