@@ -489,6 +489,12 @@ qint64 MeterSimulator::historyMs() const
     return m_historyMs;
 }
 
+void MeterSimulator::setSendAllMeasured(bool all)
+{
+    QMutexLocker lock(&m_lock);
+    m_sendAllMeasured = all;
+}
+
 void MeterSimulator::setMaxSamplesPerReply(int count)
 {
     QMutexLocker lock(&m_lock);
@@ -708,8 +714,8 @@ QVector<MeterSample> MeterSimulator::steppedSamples(const MeterAudioGroup &g, qi
         if (after >= s.to)
             continue;
         available += MeterSignal::countBetween(after, s.to);
-        // Only samples stamped after the client's newest are sent.
-        const qint64 sendAfter = std::max(after, lastStamp - s.offset);
+        // Only samples stamped after the client's newest are sent, unless all measured are.
+        const qint64 sendAfter = m_sendAllMeasured ? after : std::max(after, lastStamp - s.offset);
         for (MeterSample sample : MeterSignal::samples(g, sendAfter, s.to, m_boosts)) {
             if (m_maxSamples > 0 && out.size() >= m_maxSamples)
                 break;

@@ -135,6 +135,9 @@ public:
     qint64 historyMs() const;
     // 0: no cap. With a cap the oldest samples go first; numAvail still counts all.
     void setMaxSamplesPerReply(int count);
+    // After a clock step back, send every sample measured after the one asked after, also
+    // those stamped before it, as meters that send what they measured since the last reply do.
+    void setSendAllMeasured(bool all);
     void setClock(std::function<qint64()> clock);
     qint64 now() const;
     // From now on the meter stamps its samples offsetMs ahead of the clock (behind when
@@ -228,6 +231,7 @@ private:
 
     qint64 m_historyMs = 3600 * 1000;
     int m_maxSamples = 0;
+    bool m_sendAllMeasured = false;
     std::function<qint64()> m_clock;
     QVector<MomentaryBoost> m_boosts;
     // Seconds ahead of now of the extra sample of FaultFutureSample.

@@ -150,7 +150,11 @@ int main(int argc, char **argv)
                                     QStringLiteral("Write replies in Latin-1 instead of UTF-8, "
                                                    "names outside ASCII included."));
     parser.addOptions(listen.options());
-    parser.addOptions({name, groups, password, history, cap, quiet, latin1});
+    const QCommandLineOption allMeasured(
+        QStringLiteral("send-all-measured"),
+        QStringLiteral("After a clock step back, send every sample measured since the one "
+                       "asked after, also those stamped before it."));
+    parser.addOptions({name, groups, password, history, cap, quiet, latin1, allMeasured});
     parser.process(app);
 
     QTextStream err(stderr);
@@ -178,6 +182,7 @@ int main(int argc, char **argv)
     meter.setHistoryMs(historySeconds * 1000);
     meter.setMaxSamplesPerReply(maxSamples);
     meter.setLatin1Replies(parser.isSet(latin1));
+    meter.setSendAllMeasured(parser.isSet(allMeasured));
     if (!meter.listen(host, portNumber)) {
         err << "metersim: cannot listen on " << host.toString() << ':' << portNumber << ": "
             << meter.errorString() << '\n';
