@@ -30,11 +30,12 @@ namespace {
 constexpr int kErrorNoInterface = 0x40200001;
 
 // What a stage does with the status code of its last reply.
-enum StageAction { Send, LogAndSend, Wait, ToLogin, ToData, ToConfig };
+enum StageAction { Send, SendSlowly, LogAndSend, Wait, ToLogin, ToData, ToConfig };
 
 // The stage table, one row a code; the columns are the login, data and configuration stages.
-// Send is the stage's paced request (LOGIN, GETDATA, GETCONFIG); a code without a row is
-// logged as unknown and the stage sends.
+// Send is the stage's paced request (LOGIN, GETDATA, GETCONFIG), SendSlowly the same at the
+// pace that spares the account of a meter that refuses the password; a code without a row
+// is logged as unknown and the stage sends.
 struct StageRow
 {
     int code;
@@ -50,7 +51,7 @@ constexpr StageRow kStageTable[] = {
     {MeterStatus::Transient3,          Send,       Send,       Send},
     {MeterStatus::Transient4,          Send,       Send,       Send},
     {MeterStatus::Transient5,          Send,       Send,       Send},
-    {MeterStatus::PasswordRefused,     Wait,       Wait,       Wait},
+    {MeterStatus::PasswordRefused,     SendSlowly, Wait,       SendSlowly},
     {MeterStatus::HijackDemanded,      Send,       ToLogin,    Wait},
     {MeterStatus::SessionUnknown,      Send,       ToLogin,    Wait},
     {MeterStatus::SessionReset,        Send,       ToLogin,    Wait},
@@ -107,8 +108,10 @@ int Device::init(bool acquisitionFlag, const InstrumentConfig &config, int inter
 
 void Device::updateConfig(bool acquisitionFlag, const InstrumentConfig &config)
 {
+    const InstrumentConfig previous = m_instrumentConfig;
     m_acquisitionFlag = acquisitionFlag;
     m_instrumentConfig = config;
+    noteConfigChange(previous, config);
     bool logging = false;
     // An address or port refused at load was replaced by a guess: the meter is not asked
     // there, the row says why.
@@ -130,6 +133,22 @@ void Device::updateConfig(bool acquisitionFlag, const InstrumentConfig &config)
     m_agManager.update(acquisitionFlag, config);
     m_causes.setMeter(config);
     m_inspector.setMeterName(config.getName());
+}
+
+void Device::noteConfigChange(const InstrumentConfig &previous, const InstrumentConfig &config)
+{
+    const QString oldId = previous.getConfigurationID();
+    const QString newId = config.getConfigurationID();
+    if (!oldId.isEmpty() && oldId != newId)
+        KIV_LOG(4, "Device[%s] the meter's configuration id changed from \"%s\" to \"%s\"\n",
+                qUtf8Printable(getName()), qUtf8Printable(oldId), qUtf8Printable(newId));
+    // A password given anew (adding the meter again) is tried at once, not at the pace of
+    // the one refused.
+    if (previous.getPass() != config.getPass()) {
+        for (Stage stage : {StageLogin, StageConfig})
+            if (m_lastCodes[stage].code == MeterStatus::PasswordRefused)
+                m_lastCodes[stage] = LastCode();
+    }
 }
 
 qint64 Device::nowMs() const
@@ -184,22 +203,26 @@ qint64 Device::msUntilNextStep() const
 qint64 Device::msUntilStageWork(Stage stage) const
 {
     const LastCode &last = m_lastCodes[stage];
-    switch (stageAction(stage, last.code)) {
+    const StageAction action = stageAction(stage, last.code);
+    switch (action) {
     case LogAndSend:
         if (last.fresh)
             return 0;
         Q_FALLTHROUGH();
     case Send:
+    case SendSlowly: {
+        const qint64 paceMs = action == SendSlowly ? kRefusedPasswordRetryMs : kLoginPacingMs;
         switch (stage) {
         case StageLogin:
-            return msUntilElapsed(m_lastLoginRequestTime, kLoginPacingMs);
+            return msUntilElapsed(m_lastLoginRequestTime, paceMs);
         case StageData:
             return msUntilDataWork();
         case StageConfig:
         case StageCount:
-            return msUntilElapsed(m_lastConfigRequestTime, kLoginPacingMs);
+            return msUntilElapsed(m_lastConfigRequestTime, paceMs);
         }
         return 0;
+    }
     case Wait:
         return -1;
     case ToLogin:
@@ -301,10 +324,13 @@ void Device::runStage(Stage stage)
         if (last.fresh)
             KIV_LOG(1, "Device[%s] unknown error code %d\n", qUtf8Printable(getName()), last.code);
         last.fresh = false;
-        sendStageRequest(stage);
+        sendStageRequest(stage, kLoginPacingMs);
         break;
     case Send:
-        sendStageRequest(stage);
+        sendStageRequest(stage, kLoginPacingMs);
+        break;
+    case SendSlowly:
+        sendStageRequest(stage, kRefusedPasswordRetryMs);
         break;
     case Wait:
         break;
@@ -320,35 +346,25 @@ void Device::runStage(Stage stage)
     }
 }
 
-void Device::sendStageRequest(Stage stage)
+void Device::sendStageRequest(Stage stage, qint64 paceMs)
 {
     switch (stage) {
     case StageLogin:
-        sendLogin();
+        sendPaced(ARequest::LOGIN, m_lastLoginRequestTime, paceMs);
         break;
     case StageData:
         pollData();
         break;
     case StageConfig:
     case StageCount:
-        sendGetConfig();
+        sendPaced(ARequest::GETCONFIG, m_lastConfigRequestTime, paceMs);
         break;
     }
 }
 
-void Device::sendLogin()
+void Device::sendPaced(int kind, qint64 &lastRequestTime, qint64 paceMs)
 {
-    sendPaced(ARequest::LOGIN, m_lastLoginRequestTime);
-}
-
-void Device::sendGetConfig()
-{
-    sendPaced(ARequest::GETCONFIG, m_lastConfigRequestTime);
-}
-
-void Device::sendPaced(int kind, qint64 &lastRequestTime)
-{
-    if (!elapsed(lastRequestTime, kLoginPacingMs))
+    if (!elapsed(lastRequestTime, paceMs))
         return;
     std::unique_ptr<ARequest> request(createRequest(kind));
     if (!request)
@@ -487,7 +503,23 @@ int effectiveCode(const AResponse &response)
 
 void Device::handleLoginResponse(const QString &body)
 {
-    setLastCode(StageLogin, m_meterSession.takeLoginReply(body, getName()));
+    const MeterSession::LoginOutcome outcome = m_meterSession.takeLoginReply(body, getName());
+    setLastCode(StageLogin, outcome.code);
+    notePasswordAnswer(StageLogin, outcome.code);
+    // Another session holds the meter, and nobody is asked whether to take it over.
+    if (outcome.hijackUnasked)
+        m_causes.sessionEnded();
+}
+
+void Device::notePasswordAnswer(Stage stage, int code)
+{
+    if (code == MeterStatus::PasswordRefused) {
+        // The slow pace counts from the refusal.
+        (stage == StageLogin ? m_lastLoginRequestTime : m_lastConfigRequestTime) = nowMs();
+        m_causes.passwordRefused(kRefusedPasswordRetryMs);
+    } else if (code == MeterStatus::Success) {
+        m_causes.passwordAccepted();
+    }
 }
 
 void Device::handleGetConfigResponse(const QString &body)
@@ -495,6 +527,7 @@ void Device::handleGetConfigResponse(const QString &body)
     GetConfigResponse response;
     response.parseReply(body);
     setLastCode(StageConfig, effectiveCode(response));
+    notePasswordAnswer(StageConfig, effectiveCode(response));
     if (response.getCode() != MeterStatus::Success)
         return;
     if (!response.isValid()) {
@@ -531,6 +564,10 @@ void Device::handleAcquisitionResponse(const DeviceNetworkInterfaceReply &reply)
     setLastCode(StageData, code);
     if (response.getCode() != MeterStatus::Success) {
         m_agManager.onDataReplyFailed(code);
+        // The meter ended the session: taken by another login, or forgotten.
+        if (code == MeterStatus::HijackDemanded || code == MeterStatus::SessionUnknown ||
+            code == MeterStatus::SessionReset)
+            m_causes.sessionEnded();
         return;
     }
     if (!response.isValid()) {
@@ -538,6 +575,7 @@ void Device::handleAcquisitionResponse(const DeviceNetworkInterfaceReply &reply)
                 qUtf8Printable(getName()));
         return;
     }
+    m_causes.sessionKept();
     dispatchData(response);
 }
 

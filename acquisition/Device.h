@@ -35,6 +35,9 @@ public:
     // Request ids run from 0 to kRequestIdWrap - 1.
     static constexpr int kRequestIdWrap = MeterSession::kRequestIdWrap;
     static constexpr qint64 kLoginPacingMs = 1000;
+    // A meter that refuses the password is asked again this often: a password set right on
+    // the meter brings logging back by itself, and the meter's account is spared.
+    static constexpr qint64 kRefusedPasswordRetryMs = 5 * 60 * 1000;
     static constexpr qint64 kTimestampPacingMs = 100;
     // How long after a GETDATA its reply, once off the network, may take to reach this
     // thread before the time stamps are asked without it.
@@ -125,13 +128,14 @@ private:
     static constexpr qint64 kNever = std::numeric_limits<qint64>::min();
 
     void setState(int state);
+    // What a new configuration changes of the meter's session: its id is told, a new
+    // password tried.
+    void noteConfigChange(const InstrumentConfig &previous, const InstrumentConfig &config);
     // One step of a stage, as its last code says (the stage table in Device.cpp).
     void runStage(Stage stage);
     void setLastCode(Stage stage, int code);
-    void sendStageRequest(Stage stage);
-    void sendLogin();
-    void sendGetConfig();
-    void sendPaced(int kind, qint64 &lastRequestTime);
+    void sendStageRequest(Stage stage, qint64 paceMs);
+    void sendPaced(int kind, qint64 &lastRequestTime, qint64 paceMs);
     void pollData();
     void requestTimestamps();
     bool elapsed(qint64 last, qint64 intervalMs) const;
@@ -146,6 +150,8 @@ private:
     int acquisitionTimeoutMs();
 
     void handleLoginResponse(const QString &body);
+    // A login or configuration reply's code: the password refused or accepted.
+    void notePasswordAnswer(Stage stage, int code);
     void handleGetConfigResponse(const QString &body);
     void handleAcquisitionResponse(const DeviceNetworkInterfaceReply &reply);
     void dispatchData(AcquisitionResponse &response);

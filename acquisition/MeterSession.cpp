@@ -44,7 +44,8 @@ ARequest *MeterSession::createRequest(int kind, const InstrumentConfig &config,
     return request;
 }
 
-int MeterSession::takeLoginReply(const QString &body, const QString &meterName)
+MeterSession::LoginOutcome MeterSession::takeLoginReply(const QString &body,
+                                                        const QString &meterName)
 {
     LoginResponse response;
     response.parseReply(body);
@@ -57,7 +58,7 @@ int MeterSession::takeLoginReply(const QString &body, const QString &meterName)
         m_session = response.getSession();
         m_hijackMode = false;
         m_hijackId = QString();
-        return code;
+        return {code, false};
     case MeterStatus::HijackDemanded: {
         if (!valid)
             break;
@@ -65,27 +66,27 @@ int MeterSession::takeLoginReply(const QString &body, const QString &meterName)
         m_hijackMode = true;
         m_hijackId = response.getSession();
         if (m_hijackPermissionRequested.load())
-            return code;
+            return {code, false};
         ASystem *system = ASystem::instance();
         if (system && system->requestHijackPermission(meterName) == 0) {
             m_hijackPermissionRequested.store(true);
-            return code;
+            return {code, false};
         }
         // The user could not be asked: no take-over.
         dropHijack();
-        return MeterStatus::NoReply;
+        return {MeterStatus::NoReply, true};
     }
     case MeterStatus::SessionReset:
         m_session = QString();
         m_hijackId = QString();
         m_hijackMode = false;
-        return code;
+        return {code, false};
     default:
-        return code;
+        return {code, false};
     }
     KIV_LOG(2, "Device[%s]handleLoginResponse: invalid response\n", qUtf8Printable(meterName));
     // An invalid success never counts as one.
-    return code == MeterStatus::Success ? MeterStatus::NoReply : code;
+    return {code == MeterStatus::Success ? MeterStatus::NoReply : code, false};
 }
 
 bool MeterSession::applyHijackAnswer()

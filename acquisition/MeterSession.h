@@ -21,10 +21,16 @@ public:
     // Kind 0 LOGIN, 1 GETCONFIG, 2 GETDATA; null for another kind. The caller owns it.
     ARequest *createRequest(int kind, const InstrumentConfig &config,
                             const AcquisitionAgManager &agManager);
-    // Reads a login reply into the session, asking the user about a hijack the meter
-    // demands; returns the code the login stage acts on (MeterStatus::NoReply for an invalid
-    // success, and for a hijack the user could not be asked about: no take-over then).
-    int takeLoginReply(const QString &body, const QString &meterName);
+    // What a login reply brought: the code the login stage acts on (MeterStatus::NoReply for
+    // an invalid success, and for a hijack the user could not be asked about: no take-over
+    // then), and whether it was such a hijack.
+    struct LoginOutcome
+    {
+        int code;
+        bool hijackUnasked;
+    };
+    // Reads a login reply into the session, asking the user about a hijack the meter demands.
+    LoginOutcome takeLoginReply(const QString &body, const QString &meterName);
 
     // The user's answer, from any thread; applied by applyHijackAnswer. Allowed: the next
     // login takes the meter over. Reset (denied, or the question could not be asked): the

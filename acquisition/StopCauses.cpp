@@ -84,11 +84,79 @@ bool StopCauses::meterAnswered()
     return true;
 }
 
+void StopCauses::passwordRefused(qint64 retryMs)
+{
+    beginMeterCause(m_password,
+                    QStringLiteral("the meter at %1 refuses the password; it is asked again "
+                                   "every %2 minutes")
+                        .arg(m_address)
+                        .arg(retryMs / 60000));
+    KIV_LOG(2, "Device[%s] no samples: %s\n", meterName(), qUtf8Printable(m_password.text));
+}
+
+void StopCauses::passwordAccepted()
+{
+    endMeterCause(m_password, "the meter accepts the password again");
+}
+
+void StopCauses::sessionEnded()
+{
+    const qint64 now = m_now();
+    m_sessionEnds.append(now);
+    while (now - m_sessionEnds.first() > kSessionEndWindowMs)
+        m_sessionEnds.removeFirst();
+    if (m_sessions.text.isEmpty() && m_sessionEnds.size() < kSessionEndsTold)
+        return;
+    beginMeterCause(m_sessions,
+                    QStringLiteral("the meter at %1 keeps ending this program's session, %2 "
+                                   "times or more within a minute: likely another program "
+                                   "logs the same meter")
+                        .arg(m_address)
+                        .arg(kSessionEndsTold));
+    KIV_LOG(2, "Device[%s] %s\n", meterName(), qUtf8Printable(m_sessions.text));
+}
+
+void StopCauses::sessionKept()
+{
+    if (!m_sessions.text.isEmpty() && !m_sessionEnds.isEmpty() &&
+        m_now() - m_sessionEnds.last() > kSessionEndWindowMs)
+        endMeterCause(m_sessions, "the meter keeps this program's session again");
+}
+
+void StopCauses::beginMeterCause(MeterCause &cause, const QString &text)
+{
+    if (cause.text == text)
+        return;
+    if (cause.text.isEmpty())
+        cause.since = m_now();
+    cause.text = text;
+    publishAll();
+}
+
+void StopCauses::endMeterCause(MeterCause &cause, const char *again)
+{
+    if (cause.text.isEmpty())
+        return;
+    KIV_LOG(4, "Device[%s] %s, %lld s after: %s\n", meterName(), again,
+            static_cast<long long>((m_now() - cause.since) / 1000), qUtf8Printable(cause.text));
+    cause.text.clear();
+    publishAll();
+}
+
 void StopCauses::publish(const QString &name)
 {
-    auto it = m_agCauses.constFind(name);
-    const QString own = it != m_agCauses.constEnd() ? it->text : QString();
-    m_agManager.setStopCause(name, m_linkCause.isEmpty() ? own : m_linkCause);
+    // The meter's own cause comes first: while it holds, none of its audiogroups gets
+    // samples, whatever else keeps one of them from its own.
+    QString cause = m_linkCause;
+    for (const QString *text : {&m_password.text, &m_sessions.text})
+        if (cause.isEmpty())
+            cause = *text;
+    if (cause.isEmpty()) {
+        auto it = m_agCauses.constFind(name);
+        if (it != m_agCauses.constEnd())
+            cause = it->text;
+    }
+    m_agManager.setStopCause(name, cause);
 }
 
 void StopCauses::publishAll()

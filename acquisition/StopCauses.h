@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QMap>
 #include <QString>
 #include <QStringList>
@@ -11,9 +12,10 @@ class InstrumentConfig;
 
 // What keeps a meter's audiogroups from their samples, told in the log and on the lights'
 // tool tips: a cause of one audiogroup (left out of the meter's replies, no new sample), or
-// of the whole meter (its requests fail), which the lights show before their own. A cause
-// is logged whenever it is seen (the log writes its repeats at most once a minute), and
-// once when it ends. Used on the meter's thread only.
+// of the whole meter (its requests fail, it refuses the password, it keeps ending the
+// session), which the lights show before their own. A cause is logged whenever it is seen
+// (the log writes its repeats at most once a minute), and once when it ends. Used on the
+// meter's thread only.
 class StopCauses
 {
 public:
@@ -36,6 +38,20 @@ public:
     // A reply came: true when it ends a failure.
     bool meterAnswered();
 
+    // A login or configuration reply refused the password; the meter is asked again after
+    // retryMs.
+    void passwordRefused(qint64 retryMs);
+    // A login or configuration reply with success.
+    void passwordAccepted();
+
+    // The meter ended this program's session; kSessionEndsTold of them within
+    // kSessionEndWindowMs are told, as another program likely logs the same meter.
+    static constexpr int kSessionEndsTold = 3;
+    static constexpr qint64 kSessionEndWindowMs = 60000;
+    void sessionEnded();
+    // A data reply with samples: the cause ends once the window passed without an end.
+    void sessionKept();
+
 private:
     struct Cause
     {
@@ -43,6 +59,14 @@ private:
         QString text;
         qint64 since = 0;
     };
+    // A cause of the whole meter; empty text while it does not hold.
+    struct MeterCause
+    {
+        QString text;
+        qint64 since = 0;
+    };
+    void beginMeterCause(MeterCause &cause, const QString &text);
+    void endMeterCause(MeterCause &cause, const char *again);
     const char *meterName() const { return m_nameUtf8.constData(); }
     // The cause the audiogroup's light shows: the meter's, else its own.
     void publish(const QString &name);
@@ -57,4 +81,8 @@ private:
     // Why the meter is not reached, as logged; empty while it answers.
     QString m_linkCause;
     qint64 m_linkCauseSince = 0;
+    MeterCause m_password;
+    MeterCause m_sessions;
+    // When the meter ended the session, within the window.
+    QList<qint64> m_sessionEnds;
 };

@@ -156,6 +156,10 @@ private slots:
     void toldWhatIsNotStored();
     void stopCausesLoggedOnce_data();
     void stopCausesLoggedOnce();
+    void refusedPasswordAskedSlowly_data();
+    void refusedPasswordAskedSlowly();
+    void sessionEndedAgainAndAgainTold_data();
+    void sessionEndedAgainAndAgainTold();
     void storeResultsOfOneReplyWakeOnce();
     void noTimestampAsksWhileRequestInFlight();
 
@@ -419,10 +423,11 @@ void DeviceTest::nextStepDueFollowsPacing()
     QCOMPARE(m_device->msUntilNextStep(), qint64(0));
     m_device->step();
     QCOMPARE(sentCount(ARequest::LOGIN), 2);
-    // Code 6: the stage waits for the next reply; an unknown code is logged at the next step.
+    // Code 6: the stage asks again at the slow pace; an unknown code is logged at the next
+    // step.
     feed(ARequest::LOGIN, loginReply(6));
     m_device->now += 5000;
-    QCOMPARE(m_device->msUntilNextStep(), qint64(-1));
+    QCOMPARE(m_device->msUntilNextStep(), Device::kRefusedPasswordRetryMs + 1 - 5000);
     feed(ARequest::LOGIN, loginReply(42));
     QCOMPARE(m_device->msUntilNextStep(), qint64(0));
     m_device->step();
@@ -922,6 +927,127 @@ void DeviceTest::stopCausesLoggedOnce()
     QCOMPARE(log->lines().mid(logged).filter(end).size(), 1);
     QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), QString());
     QCOMPARE(statusOf(QStringLiteral("A")).getUnreachableSince(), qint64(0));
+}
+
+// A meter whose password was changed refuses it: told, asked again at a pace that spares its
+// account, logging again by itself once it accepts; a new password is tried at once.
+void DeviceTest::refusedPasswordAskedSlowly_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::newRow("login") << 1;
+    QTest::newRow("configuration") << 3;
+}
+
+void DeviceTest::refusedPasswordAskedSlowly()
+{
+    QFETCH(int, state);
+    KivTest::CapturedLog *log = KivTest::captureLog();
+    const int logged = log->lines().size();
+    // A port of its own: the log would take the other row's lines for repeats.
+    const QString port = QString::number(4710 + state);
+    InstrumentConfig config = meterConfig(port);
+    m_device->updateConfig(true, config);
+    const int type = state == 1 ? ARequest::LOGIN : ARequest::GETCONFIG;
+    auto reply = [state](int code) { return state == 1 ? loginReply(code) : configReply(code); };
+    const QString cause =
+        QStringLiteral("the meter at http://127.0.0.1:%1 refuses the password").arg(port);
+    bringToState(state);
+    m_device->step();
+    QCOMPARE(sentCount(type), 1);
+    const qint64 sentAt = m_device->now;
+    feed(type, reply(6));
+    QCOMPARE(log->lines().mid(logged).filter("Device[M] no samples: " + cause).size(), 1);
+    QVERIFY2(statusOf(QStringLiteral("A")).getStopCause().startsWith(cause),
+             qPrintable(statusOf(QStringLiteral("A")).getStopCause()));
+
+    QCOMPARE(m_device->msUntilNextStep(), Device::kRefusedPasswordRetryMs + 1);
+    m_device->now = sentAt + Device::kRefusedPasswordRetryMs;
+    m_device->step();
+    QCOMPARE(sentCount(type), 1);
+    m_device->now += 1;
+    m_device->step();
+    m_device->step();
+    QCOMPARE(sentCount(type), 2);
+    feed(type, reply(6));
+    m_device->now += 1001;
+    m_device->step();
+    QCOMPARE(sentCount(type), 2);
+    config.setPass(QStringLiteral("new"));
+    m_device->updateConfig(true, config);
+    m_device->step();
+    QCOMPARE(sentCount(type), 3);
+
+    feed(type, reply(0));
+    QCOMPARE(
+        log->lines().mid(logged).filter("Device[M] the meter accepts the password again").size(),
+        1);
+    QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), QString());
+    m_device->step();
+    QCOMPARE(m_device->getState(), state == 1 ? 2 : 1);
+}
+
+// Another program logging the same meter takes the session with each of its logins: told
+// once it keeps happening, and its end once it stops. A new configuration id is told once.
+void DeviceTest::sessionEndedAgainAndAgainTold_data()
+{
+    QTest::addColumn<int>("loginCode"); // the session ends with a login reply, or
+    QTest::addColumn<int>("dataCode");  // with a data reply
+    QTest::newRow("data reply 9") << 0 << 9;
+    QTest::newRow("data reply 8") << 0 << 8;
+    QTest::newRow("login 7 nobody is asked about") << 7 << 0;
+}
+
+void DeviceTest::sessionEndedAgainAndAgainTold()
+{
+    QFETCH(int, loginCode);
+    QFETCH(int, dataCode);
+    KivTest::CapturedLog *log = KivTest::captureLog();
+    const int logged = log->lines().size();
+    const QString port = QString::number(4720 + loginCode + dataCode);
+    InstrumentConfig config = meterConfig(port);
+    m_device->updateConfig(true, config);
+    m_system->setPostResult(-1); // a hijack question cannot be asked
+    const QString told =
+        QStringLiteral("Device[M] the meter at http://127.0.0.1:%1 keeps ending this program's "
+                       "session")
+            .arg(port);
+    bringToState(loginCode != 0 ? 1 : 2);
+    for (int i = 1; i <= StopCauses::kSessionEndsTold; ++i) {
+        QCOMPARE(log->lines().mid(logged).filter(told).size(), 0);
+        m_device->now += 15000;
+        if (loginCode != 0) {
+            feed(ARequest::LOGIN, loginReply(loginCode));
+            continue;
+        }
+        feed(ARequest::GETDATA, dataReply(dataCode));
+        m_device->step();
+        QCOMPARE(m_device->getState(), 1);
+        feed(ARequest::LOGIN, loginReply(0));
+        m_device->step();
+    }
+    QCOMPARE(log->lines().mid(logged).filter(told).size(), 1);
+    QVERIFY2(statusOf(QStringLiteral("A")).getStopCause().startsWith(told.section("] ", 1)),
+             qPrintable(statusOf(QStringLiteral("A")).getStopCause()));
+
+    feed(ARequest::LOGIN, loginReply(0));
+    m_device->step();
+    QCOMPARE(m_device->getState(), 2);
+    const QString end = QStringLiteral("Device[M] the meter keeps this program's session again");
+    feed(ARequest::GETDATA, dataReply(0));
+    QCOMPARE(log->lines().mid(logged).filter(end).size(), 0);
+    m_device->now += StopCauses::kSessionEndWindowMs + 1;
+    feed(ARequest::GETDATA, dataReply(0));
+    feed(ARequest::GETDATA, dataReply(0));
+    QCOMPARE(log->lines().mid(logged).filter(end).size(), 1);
+    QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), QString());
+
+    const QString changed =
+        QStringLiteral("Device[M] the meter's configuration id changed from \"C1\" to \"C%1\"")
+            .arg(port);
+    config.setConfigurationID(QStringLiteral("C") + port);
+    m_device->updateConfig(true, config);
+    m_device->updateConfig(true, config);
+    QCOMPARE(log->lines().mid(logged).filter(changed).size(), 1);
 }
 
 void DeviceTest::storeResultsOfOneReplyWakeOnce()
