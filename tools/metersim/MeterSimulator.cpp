@@ -846,6 +846,7 @@ QByteArray MeterSimulator::buildReply(Request &r, const QList<Fault> &faults, in
                 ahead.timestamp = nowMs + m_futureAheadSeconds * 1000;
                 samples.append(ahead);
             }
+            r.samplesSent += samples.size();
             for (const MeterSample &s : qAsConst(samples)) {
                 xml.writeStartElement(QStringLiteral("AGData"));
                 xml.writeTextElement(QStringLiteral("tmCode"), QString::number(s.timecode));

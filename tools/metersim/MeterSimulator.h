@@ -83,6 +83,7 @@ public:
         bool hasHijackId = false;
         QMap<QString, QString> lastTimestamps;
         int answeredCode = -1; // status code sent, -1 when no XML reply went out
+        int samplesSent = 0;
     };
 
     static const QString kUnknownAudioGroupName;

@@ -197,7 +197,7 @@ int main(int argc, char **argv)
         QObject::connect(&meter, &MeterSimulator::requestReceived, [&meter, &out](const QString &) {
             const MeterSimulator::Request r = meter.lastRequest();
             out << r.peer << ' ' << r.method << ' ' << r.path << " reqid=" << r.reqid
-                << " code=" << r.answeredCode << '\n';
+                << " code=" << r.answeredCode << " samples=" << r.samplesSent << '\n';
             out.flush();
         });
     }
