@@ -90,6 +90,7 @@ Device::Device()
 
 Device::~Device()
 {
+    m_inspector.tellAllCounts();
     delete m_networkInterface;
 }
 
@@ -182,6 +183,12 @@ qint64 sooner(qint64 a, qint64 b)
 
 qint64 Device::msUntilNextStep() const
 {
+    // Counts of samples not stored wait a minute at most, whatever the state.
+    return sooner(m_inspector.msUntilCountsDue(), msUntilStateWork());
+}
+
+qint64 Device::msUntilStateWork() const
+{
     if (m_meterSession.hasHijackAnswer())
         return 0;
     if (!m_acquisitionActive || m_meterSession.isHijackPermissionRequested())
@@ -272,6 +279,7 @@ qint64 Device::msUntilDataWork() const
 
 void Device::step()
 {
+    m_inspector.tellDueCounts();
     if (m_meterSession.applyHijackAnswer()) {
         // The stored 7 would make the login stage send a hijacking LOGIN.
         m_lastCodes[StageLogin] = LastCode();

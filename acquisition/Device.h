@@ -72,6 +72,9 @@ public:
     // stored sample at once. Waiting for the batches to expire instead would leave the
     // meter unasked for longer than it may keep its samples.
     void onResumed();
+    // The controller stops: the counts of samples not stored that wait are written now, as
+    // they are when the device goes.
+    void onStopped() { m_inspector.tellAllCounts(); }
     // Any thread, as a store result is queued: true when the thread should wake for it,
     // that is when it is the last one owed for the batches of the latest data reply (or
     // none was owed), and only once the next data request is due: before then the thread
@@ -141,6 +144,7 @@ private:
     bool elapsed(qint64 last, qint64 intervalMs) const;
     // Until elapsed(last, intervalMs) holds.
     qint64 msUntilElapsed(qint64 last, qint64 intervalMs) const;
+    qint64 msUntilStateWork() const;
     qint64 msUntilStageWork(Stage stage) const;
     qint64 msUntilDataWork() const;
     qint64 msWhileDataReplyDue() const;

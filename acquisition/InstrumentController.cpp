@@ -94,6 +94,12 @@ void InstrumentController::onResumed()
         m_device->onResumed();
 }
 
+void InstrumentController::onStopped()
+{
+    if (m_device)
+        m_device->onStopped();
+}
+
 void InstrumentController::onCommandQueued(int commandType)
 {
     // The device is made before the thread starts and lives as long as the controller.

@@ -54,6 +54,7 @@ protected:
     // Store results of one data reply wake the thread once, with the last of them.
     void onCommandQueued(int commandType) override;
     void onResumed() override;
+    void onStopped() override;
 
 private:
     int publishAcquisitionStatus();

@@ -10,6 +10,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -128,9 +129,50 @@ void SampleInspector::report(const QString &name, Watch &watch, const Scan &foun
         m_agManager.setClockAheadMs(name, aheadMs > kClockToleranceMs ? aheadMs : 0);
     }
     tellGaps(name, found, utcNow + kClockToleranceMs);
-    tellSamples(name, watch.future, ToldFuture);
-    tellSamples(name, watch.old, ToldOld);
-    tellSamples(name, watch.ahead, ToldAhead, watch.aheadMs);
+    tellCounts(name, watch, false);
+}
+
+qint64 SampleInspector::msUntilCountsDue() const
+{
+    qint64 due = -1;
+    for (const Watch &watch : m_watches) {
+        for (const Told *told : {&watch.future, &watch.old, &watch.ahead}) {
+            const qint64 ms = msUntilDue(*told);
+            if (ms >= 0 && (due < 0 || ms < due))
+                due = ms;
+        }
+    }
+    return due;
+}
+
+qint64 SampleInspector::msUntilDue(const Told &told) const
+{
+    if (told.count == 0)
+        return -1;
+    if (told.loggedAt == kNever)
+        return 0;
+    return std::max<qint64>(0, told.loggedAt + kFutureLogPacingMs + 1 - m_now());
+}
+
+void SampleInspector::tellDueCounts()
+{
+    for (auto it = m_watches.begin(); it != m_watches.end(); ++it)
+        tellCounts(it.key(), it.value(), false);
+}
+
+void SampleInspector::tellAllCounts()
+{
+    for (auto it = m_watches.begin(); it != m_watches.end(); ++it)
+        tellCounts(it.key(), it.value(), true);
+}
+
+void SampleInspector::tellCounts(const QString &name, Watch &watch, bool forced)
+{
+    const std::pair<Told *, ToldKind> counts[] = {
+        {&watch.future, ToldFuture}, {&watch.old, ToldOld}, {&watch.ahead, ToldAhead}};
+    for (const auto &count : counts)
+        if (count.first->count > 0 && (forced || msUntilDue(*count.first) == 0))
+            tellSamples(name, *count.first, count.second, watch.aheadMs);
     if (watch.ahead.count == 0)
         watch.aheadMs = 0;
 }
@@ -158,9 +200,6 @@ void SampleInspector::tellGaps(const QString &name, const Scan &found, qint64 ah
 
 void SampleInspector::tellSamples(const QString &name, Told &told, ToldKind kind, qint64 aheadMs)
 {
-    if (told.count == 0 ||
-        (told.loggedAt != kNever && m_now() - told.loggedAt <= kFutureLogPacingMs))
-        return;
     const QByteArray from = stampText(told.from).toUtf8();
     const QByteArray to = stampText(told.to).toUtf8();
     switch (kind) {

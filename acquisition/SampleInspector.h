@@ -53,6 +53,13 @@ public:
     // again with the answers.
     void restartWaits();
 
+    // A count waits kFutureLogPacingMs at most for its line: when the next one is due, in ms
+    // (-1 none waits), and the lines of those due.
+    qint64 msUntilCountsDue() const;
+    void tellDueCounts();
+    // Every count that waits, now: the program stops.
+    void tellAllCounts();
+
 private:
     static constexpr qint64 kNever = std::numeric_limits<qint64>::min();
     static constexpr int kMaxGapsTold = 4;
@@ -105,7 +112,10 @@ private:
     static void dropBeyond(qint64 futureLimit, int refused, AgDataVector &batch);
     void report(const QString &name, Watch &watch, const Scan &scan, qint64 utcNow);
     void tellGaps(const QString &name, const Scan &scan, qint64 aheadLimit);
-    void tellSamples(const QString &name, Told &told, ToldKind kind, qint64 aheadMs = 0);
+    void tellSamples(const QString &name, Told &told, ToldKind kind, qint64 aheadMs);
+    // forced: whether or not its minute has passed.
+    void tellCounts(const QString &name, Watch &watch, bool forced);
+    qint64 msUntilDue(const Told &told) const;
     void watchNewSamples(const QString &name, Watch &watch, const Scan &scan, qint64 asked,
                          int available, qint64 aheadLimit);
 

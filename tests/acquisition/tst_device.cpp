@@ -152,6 +152,7 @@ private slots:
     void storeResultMakesReadyWithoutAsking();
     void resumeAsksAtOnceForBatchesDroppedByPause();
     void strayFutureSampleCountsOnce();
+    void countsWaitAMinuteAtMostAndAreWrittenAtStop();
     void toldWhatIsNotStored_data();
     void toldWhatIsNotStored();
     void stopCausesLoggedOnce_data();
@@ -739,6 +740,40 @@ void DeviceTest::strayFutureSampleCountsOnce()
         feed(ARequest::GETDATA, dataReplyWithSamples({1300, ahead, stray}));
     }
     QCOMPARE(statusOf(QStringLiteral("A")).getFutureSamples(), qint64(32));
+}
+
+// A count of samples not stored waits a minute at most, also when no batch follows, and
+// what waits is written when the device goes, as the program stops.
+void DeviceTest::countsWaitAMinuteAtMostAndAreWrittenAtStop()
+{
+    KivTest::CapturedLog *log = KivTest::captureLog();
+    const int logged = log->lines().size();
+    askFirstDataOfA();
+    const qint64 stray = currentUtcMSecs() + 400LL * 86400 * 1000;
+    auto told = [&](int count) {
+        return log->lines()
+            .mid(logged)
+            .filter(QStringLiteral("audiogroup A: %1 samples stamped more than 10 minutes ahead")
+                        .arg(count))
+            .size();
+    };
+    feed(ARequest::GETDATA, dataReplyWithSamples({1000, stray}));
+    QCOMPARE(told(1), 1);
+    feed(ARequest::GETDATA, dataReplyWithSamples({1100, stray + 5000, stray + 10000}));
+    // Not logging any more: the count still has its minute.
+    m_device->updateConfig(false, meterConfig());
+    m_device->step();
+    QCOMPARE(told(2), 0);
+    QCOMPARE(m_device->msUntilNextStep(), SampleInspector::kFutureLogPacingMs + 1);
+    m_device->now += SampleInspector::kFutureLogPacingMs + 1;
+    m_device->step();
+    QCOMPARE(told(2), 1);
+
+    feed(ARequest::GETDATA,
+         dataReplyWithSamples({1200, stray + 15000, stray + 20000, stray + 25000}));
+    QCOMPARE(told(3), 0);
+    m_device.reset();
+    QCOMPARE(told(3), 1);
 }
 
 // A meter whose clock steps, or that loses samples: whatever it delivers that is not
