@@ -2,7 +2,26 @@
 
 #include "core/XMLTag.h"
 
-QString decodeReplyBody(const QByteArray &body) { return QString::fromUtf8(body); }
+#include <QTextCodec>
+
+namespace {
+
+constexpr int kUtf8Mib = 106;
+
+} // namespace
+
+QString decodeReplyBody(const QByteArray &body)
+{
+    // Kept as U+FEFF: the header is not the codec's to drop.
+    QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
+    static QTextCodec *const utf8 = QTextCodec::codecForMib(kUtf8Mib);
+    const QString text = utf8->toUnicode(body.constData(), body.size(), &state);
+    if (state.invalidChars == 0 && state.remainingChars == 0)
+        return text;
+    // Meters that write Latin-1 send names that are no UTF-8: every reply read so alike, a
+    // name matches from the configuration to the data replies.
+    return QString::fromLatin1(body);
+}
 
 QString replyDocumentText(const QString &body)
 {

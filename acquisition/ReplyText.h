@@ -7,7 +7,7 @@
 // reply of the usual form is read from its bytes instead (DataReplyReader).
 
 // A reply body as received: UTF-8 (a byte-order mark is kept as U+FEFF for
-// replyDocumentText to drop).
+// replyDocumentText to drop); a body that is not valid UTF-8 is Latin-1.
 QString decodeReplyBody(const QByteArray &body);
 
 // The document a reply reader parses: the body without a byte-order mark and without an
