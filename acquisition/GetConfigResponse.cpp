@@ -60,7 +60,10 @@ bool GetConfigResponse::handleEndElement(const QString &name)
         ic.setTimeReference(text);
     } else if (name == QLatin1String("DataSource")) {
         const QString source = ag.getName();
-        if (!source.isEmpty()) {
+        if (!source.isEmpty() && ic.hasAgConfig(source)) {
+            if (!m_listedTwice.contains(source))
+                m_listedTwice.append(source);
+        } else if (!source.isEmpty()) {
             if (m_badKeyName.isEmpty())
                 checkConfigKeyName(source, QStringLiteral("Audiogroup"), &m_badKeyName);
             ic.setAgConfig(ag);

@@ -5,6 +5,8 @@
 #include "config/AgConfig.h"
 #include "config/InstrumentConfig.h"
 
+#include <QStringList>
+
 // Reply to GETCONFIG: the instrument's own fields and one "DataSource" per audiogroup.
 // AResponse is a virtual base, so that a reader of the meters' export files can derive from
 // this and from AcquisitionResponse at once.
@@ -16,6 +18,8 @@ public:
 
     // The instrument with its audiogroups; its ConfigurationID is the reply's confid.
     InstrumentConfig getInstrumentConfig() const { return m_instrumentConfig; }
+    // Audiogroups the meter lists more than once: the first "DataSource" of a name is kept.
+    QStringList getListedTwice() const { return m_listedTwice; }
 
     bool endDocument() override;
 
@@ -34,4 +38,5 @@ private:
     QString m_badKeyName;
     InstrumentConfig m_instrumentConfig;
     AgConfig m_currentAgConfig;
+    QStringList m_listedTwice;
 };

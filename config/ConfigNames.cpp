@@ -47,7 +47,29 @@ bool agDbFileCollides(const SystemConfig &config, const QString &instrumentName,
     return false;
 }
 
-int leaveOutSharedAgDbFiles(SystemConfig &config, QStringList *notes)
+namespace {
+
+// What a file name may hold on the file systems the data folder lies on.
+constexpr int kMaxFileNameBytes = 255;
+const char kJournalSuffix[] = "-wal";
+
+} // namespace
+
+QString agDbFileNameProblem(const QString &instrumentName, const QString &sourceName)
+{
+    if (sanitizeFileName(sourceName).isEmpty())
+        return QStringLiteral("nothing of its name is left for a file name");
+    const int bytes =
+        agDbFileName(instrumentName, sourceName).toUtf8().size() + int(sizeof(kJournalSuffix)) - 1;
+    if (bytes > kMaxFileNameBytes)
+        return QStringLiteral("its name is too long for a file name (its database file needs "
+                              "a name of %1 bytes, at most %2)")
+            .arg(bytes)
+            .arg(kMaxFileNameBytes);
+    return QString();
+}
+
+int leaveOutUnusableAgDbFiles(SystemConfig &config, QStringList *notes)
 {
     // File names are plain ASCII after sanitising; lower case compares them as
     // agDbFileCollides does.
@@ -57,6 +79,21 @@ int leaveOutSharedAgDbFiles(SystemConfig &config, QStringList *notes)
     for (InstrumentConfig &instrument : instruments) {
         const QList<AgConfig> agConfigs = instrument.getAgConfigs();
         for (const AgConfig &agConfig : agConfigs) {
+            const QString problem = agDbFileNameProblem(instrument.getName(), agConfig.getName());
+            if (!problem.isEmpty()) {
+                KIV_LOG(2,
+                        "Audiogroup \"%s\" of instrument \"%s\" left out of the configuration: "
+                        "%s\n",
+                        qUtf8Printable(agConfig.getName()), qUtf8Printable(instrument.getName()),
+                        qUtf8Printable(problem));
+                if (notes)
+                    notes->append(QStringLiteral("Instrument \"%1\", audiogroup \"%2\": left out, "
+                                                 "%3")
+                                      .arg(instrument.getName(), agConfig.getName(), problem));
+                instrument.removeAgConfig(agConfig.getName());
+                ++leftOut;
+                continue;
+            }
             const QString file = agDbFileName(instrument.getName(), agConfig.getName());
             const auto owner = owners.constFind(file.toLower());
             if (owner == owners.constEnd()) {

@@ -20,9 +20,15 @@ bool agDbFileCollides(const SystemConfig &config, const QString &instrumentName,
                       const QString &sourceName, QString *otherInstrument = nullptr,
                       QString *otherSource = nullptr);
 
-// Leaves out every audiogroup whose database file is the file of an audiogroup before it
-// (instruments by Name, audiogroups by SourceName, as the file lists them), with a log line
-// naming both: two controllers must never write into one file. A configuration from before
-// that check, or edited by hand, can hold such pairs. Returns how many were left out; each
-// is also described in `notes` when given.
-int leaveOutSharedAgDbFiles(SystemConfig &config, QStringList *notes = nullptr);
+// Why (instrumentName, sourceName) can have no database file, or empty: nothing of the
+// source name is left for a file name, or the file's name with its journal's suffix
+// ("-wal") is longer than a file name may be.
+QString agDbFileNameProblem(const QString &instrumentName, const QString &sourceName);
+
+// Leaves out every audiogroup that can have no database file (agDbFileNameProblem), and
+// every one whose database file is the file of an audiogroup before it (instruments by
+// Name, audiogroups by SourceName, as the file lists them), with a log line naming both:
+// two controllers must never write into one file. A configuration from before those
+// checks, or edited by hand, can hold such audiogroups. Returns how many were left out;
+// each is also described in `notes` when given.
+int leaveOutUnusableAgDbFiles(SystemConfig &config, QStringList *notes = nullptr);

@@ -282,7 +282,7 @@ SystemConfig loadSystemConfigFromFile(const QString &name, ConfigLoadNotes *note
         } else {
             readObjectFields(result, query, ConfigQuery::SectionSystem);
             readInstruments(result, query);
-            leaveOutSharedAgDbFiles(result, &found.changes);
+            leaveOutUnusableAgDbFiles(result, &found.changes);
             QStringList rangeChanges;
             readRangeSettings(result, query, &rangeChanges);
             found.changes += rangeChanges;

@@ -6,6 +6,7 @@
 #include <GetConfigRequest.h>
 #include <GetConfigResponse.h>
 #include <InstrumentManager.h>
+#include <ORQLogging.h>
 #include <ReplyText.h>
 #include <RequestFailure.h>
 #include <SystemConfig.h>
@@ -38,6 +39,33 @@ QString namesProblem(const InstrumentConfig &config)
             return message;
     }
     return QString();
+}
+
+// A name as a message shows it: the start of a very long one.
+QString shownName(const QString &name)
+{
+    constexpr int kShownLength = 64;
+    return name.size() > kShownLength ? name.left(kShownLength) + QStringLiteral("...") : name;
+}
+
+// Leaves out the reported audiogroups that cannot be logged; a sentence on each.
+QStringList leaveOutUnusable(InstrumentConfig &config, const QStringList &listedTwice)
+{
+    QStringList notes;
+    for (const QString &name : listedTwice)
+        notes << QStringLiteral("The meter lists the audiogroup \"%1\" twice; the second is "
+                                "left out.")
+                     .arg(shownName(name));
+    const QList<AgConfig> agConfigs = config.getAgConfigs();
+    for (const AgConfig &agConfig : agConfigs) {
+        const QString problem = agDbFileNameProblem(config.getName(), agConfig.getName());
+        if (problem.isEmpty())
+            continue;
+        notes << QStringLiteral("The audiogroup \"%1\" is left out: %2.")
+                     .arg(shownName(agConfig.getName()), problem);
+        config.removeAgConfig(agConfig.getName());
+    }
+    return notes;
 }
 
 } // namespace
@@ -221,6 +249,7 @@ void AddInstrumentConfigManagementOperation::onNetworkReply(int networkError, in
     }
     m_nameProblem = problem;
     m_deviceConfig = reported;
+    m_leftOut = leaveOutUnusable(m_deviceConfig, reply.getListedTwice());
     m_deviceConfig.setIpAdr(QStringLiteral("http://%1").arg(m_address));
     m_deviceConfig.setPass(m_password);
 }
@@ -289,17 +318,27 @@ QString AddInstrumentConfigManagementOperation::checkDeviceConfig() const
 
 void AddInstrumentConfigManagementOperation::stepAdding()
 {
+    for (const QString &note : qAsConst(m_leftOut))
+        KIV_LOG(2, "Add device %s at %s: %s\n", qUtf8Printable(m_deviceConfig.getName()),
+                qUtf8Printable(m_address), qUtf8Printable(note));
     const QString problem = checkDeviceConfig();
     if (!problem.isEmpty()) {
         // The please-wait box stays until the controller's next idle cycle.
-        setFailed(problem);
+        setFailed(withLeftOut(problem));
         return;
     }
     if (applyConfigChange() == 0)
-        setCompleted(QStringLiteral("Instrument successfully added"));
+        setCompleted(withLeftOut(QStringLiteral("Instrument successfully added")));
     else
         setFailed(QStringLiteral("Could not add the instrument to the configuration"));
     hideDialogs();
+}
+
+QString AddInstrumentConfigManagementOperation::withLeftOut(const QString &result) const
+{
+    if (m_leftOut.isEmpty())
+        return result;
+    return result + QStringLiteral("\n") + m_leftOut.join(QLatin1Char('\n'));
 }
 
 void AddInstrumentConfigManagementOperation::changeSystemConfig()

@@ -7,6 +7,8 @@
 #include <InstrumentConfig.h>
 #include <MeterStatus.h>
 
+#include <QStringList>
+
 // Adds a meter by address and password: shows the add-device dialog, asks the meter for
 // its configuration (no login) every 2000 ms until it answers, checks the answer against
 // the configuration and the audiogroup limit, and adds the instrument with its audiogroups
@@ -58,6 +60,8 @@ private:
     void sendRequest();
     // The first reason why the device cannot be added, or empty.
     QString checkDeviceConfig() const;
+    // The result, with the audiogroups left out.
+    QString withLeftOut(const QString &result) const;
     void hideDialogs();
 
     int m_requestCounter = 0;
@@ -71,6 +75,9 @@ private:
     qint64 m_lastSendTime = 0;
     // Why a reply's names cannot enter the configuration, or empty.
     QString m_nameProblem;
+    // The reported audiogroups left out, a sentence each: the meter lists one twice, or its
+    // name can make no database file.
+    QStringList m_leftOut;
     // The network error of the last reply (0: none, or a reply came).
     int m_networkError = 0;
     // A reply came, though not a usable one.

@@ -366,7 +366,9 @@ private slots:
         QCOMPARE(blank.getTargetLoudness(), defaults.getTargetLoudness());
         QCOMPARE(blank.getTPUpperThreshold(), defaults.getTPUpperThreshold());
 
-        QCOMPARE(ic.getAgConfig("Twice").getAudioMode(), QString("second"));
+        // Listed twice: the first is kept, and the name told.
+        QCOMPARE(ic.getAgConfig("Twice").getAudioMode(), QString("first"));
+        QCOMPARE(r.getListedTwice(), QStringList{"Twice"});
         QVERIFY(ic.hasAgConfig(QString::fromUtf8("Müller")));
     }
 
@@ -670,6 +672,37 @@ private slots:
         LoginResponse direct;
         QVERIFY(direct.parseReply(decodeReplyBody(body)));
         QCOMPARE(direct.getSession(), r.getSession());
+    }
+
+    // A meter that writes its names in Latin-1: both replies are read by one rule, so the
+    // audiogroup of its configuration is found in its data replies.
+    void latin1NameInBothReplies_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::newRow("UTF-8") << QByteArray("M\xc3\xbcller \xe2\x99\xaa");
+        QTest::newRow("Latin-1") << QByteArray("M\xfcller \xb6");
+    }
+
+    void latin1NameInBothReplies()
+    {
+        QFETCH(QByteArray, name);
+        const QString expected =
+            name.startsWith("M\xc3") ? QString::fromUtf8(name) : QString::fromLatin1(name);
+        const QByteArray config = "<response><status><code>0</code></status><confid>c</confid>"
+                                  "<LoudnessMeasurement><Name>M</Name><ModelNumber>LM</ModelNumber>"
+                                  "<SerialNumber>1</SerialNumber><DataSource><SourceName>" +
+                                  name +
+                                  "</SourceName></DataSource></LoudnessMeasurement></response>";
+        GetConfigResponse configReply;
+        QVERIFY(configReply.parseReply(decodeReplyBody(config)));
+        QCOMPARE(configReply.getInstrumentConfig().getAgConfigs().value(0).getName(), expected);
+        const QByteArray data = "<response><status><code>0</code></status><confid>c</confid>"
+                                "<AGDataList><Name>" +
+                                name + "</Name><numAvail>1</numAvail>" + kSample +
+                                "</AGDataList></response>";
+        AcquisitionResponse dataReply;
+        QVERIFY(dataReply.parseReplyBytes(data));
+        QCOMPARE(dataReply.getAgDataLists().keys(), QStringList{expected});
     }
 
     void secondDeclarationIsFatal()
