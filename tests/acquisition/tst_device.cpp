@@ -13,6 +13,7 @@
 #include <InstrumentManager.h>
 #include <KivUtils.h>
 #include <LoginRequest.h>
+#include <StampRuns.h>
 #include <SystemConfig.h>
 
 #include <Command.h>
@@ -152,6 +153,7 @@ private slots:
     void storeResultMakesReadyWithoutAsking();
     void resumeAsksAtOnceForBatchesDroppedByPause();
     void strayFutureSampleCountsOnce();
+    void stampRunsStayBounded();
     void countsWaitAMinuteAtMostAndAreWrittenAtStop();
     void toldWhatIsNotStored_data();
     void toldWhatIsNotStored();
@@ -774,6 +776,23 @@ void DeviceTest::countsWaitAMinuteAtMostAndAreWrittenAtStop()
     QCOMPARE(told(3), 0);
     m_device.reset();
     QCOMPARE(told(3), 1);
+}
+
+// The stamps counted are kept as runs, at most StampRuns::kMaxRuns of them: a meter sending
+// stray stamps all over cannot make them grow without end. The lowest run goes first.
+void DeviceTest::stampRunsStayBounded()
+{
+    StampRuns runs;
+    const qint64 apart = 10 * StampRuns::kJoinMs;
+    const int count = int(StampRuns::kMaxRuns) + 36;
+    for (int i = 1; i <= count; ++i)
+        QVERIFY(runs.add(i * apart));
+    QCOMPARE(runs.runCount(), StampRuns::kMaxRuns);
+    QVERIFY(!runs.add(count * apart));
+    QVERIFY(runs.add(apart)); // its run went
+    QVERIFY(runs.add(0));     // below every run kept: counted, not kept
+    QVERIFY(runs.add(0));
+    QCOMPARE(runs.runCount(), StampRuns::kMaxRuns);
 }
 
 // A meter whose clock steps, or that loses samples: whatever it delivers that is not
