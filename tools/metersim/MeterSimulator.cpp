@@ -727,10 +727,9 @@ QVector<MeterSample> MeterSimulator::steppedSamples(const MeterAudioGroup &g, qi
     return out;
 }
 
-QByteArray MeterSimulator::buildReply(Request &r, const QList<Fault> &faults, int injectedCode)
+// Under m_lock: the status code of the reply to r; a login that succeeds opens a session.
+int MeterSimulator::replyCode(const Request &r, int injectedCode)
 {
-    QMutexLocker lock(&m_lock);
-    const qint64 nowMs = m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
     int code = StatusOk;
     if (!r.wellFormed) {
         code = StatusBadRequest;
@@ -741,8 +740,9 @@ QByteArray MeterSimulator::buildReply(Request &r, const QList<Fault> &faults, in
             code = StatusWrongPassword;
         } else if (m_session.isEmpty() || m_sessionOwner == r.peer ||
                    (r.hijack && r.hasHijackId && r.hijackId == m_session)) {
-            m_session = QStringLiteral("%1-%2").arg(++m_sessionCounter).arg(
-                QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
+            m_session = QStringLiteral("%1-%2")
+                            .arg(++m_sessionCounter)
+                            .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
             m_sessionOwner = r.peer;
         } else {
             code = StatusSessionHeld;
@@ -757,6 +757,122 @@ QByteArray MeterSimulator::buildReply(Request &r, const QList<Fault> &faults, in
         else if (r.confid != m_confid)
             code = StatusConfigChanged;
     }
+    return code;
+}
+
+// Under m_lock.
+void MeterSimulator::writeConfiguration(QXmlStreamWriter &xml) const
+{
+    xml.writeStartElement(QStringLiteral("LoudnessMeasurement"));
+    xml.writeTextElement(QStringLiteral("Name"), m_name);
+    xml.writeTextElement(QStringLiteral("Manufacturer"), m_manufacturer);
+    xml.writeTextElement(QStringLiteral("ModelNumber"), m_model);
+    xml.writeTextElement(QStringLiteral("HardwareID"), m_hardwareId);
+    xml.writeTextElement(QStringLiteral("SerialNumber"), m_serial);
+    xml.writeTextElement(QStringLiteral("SoftwareVersion"), m_softwareVersion);
+    xml.writeTextElement(QStringLiteral("PresetName"), m_presetName);
+    xml.writeTextElement(QStringLiteral("TimeReference"), m_timeReference);
+    for (const MeterAudioGroup &g : qAsConst(m_groups)) {
+        xml.writeStartElement(QStringLiteral("DataSource"));
+        xml.writeTextElement(QStringLiteral("SourceName"), g.name);
+        xml.writeTextElement(QStringLiteral("AudioMode"), g.audioMode);
+        xml.writeTextElement(QStringLiteral("Domain"), g.domain);
+        xml.writeTextElement(QStringLiteral("LoudnessMode"), g.loudnessMode);
+        xml.writeTextElement(QStringLiteral("LoudnessUnit"), g.loudnessUnit);
+        xml.writeTextElement(QStringLiteral("LoudnessMinDb"), number(g.loudnessMinDb));
+        xml.writeTextElement(QStringLiteral("LoudnessMaxDb"), number(g.loudnessMaxDb));
+        xml.writeTextElement(QStringLiteral("TargetLoudness"), number(g.targetLoudness));
+        xml.writeTextElement(QStringLiteral("RefTPMax"), number(g.refTPMax));
+        xml.writeTextElement(QStringLiteral("ThresholdMinTP"), number(g.thresholdMinTP));
+        xml.writeTextElement(QStringLiteral("ThresholdMaxTP"), number(g.thresholdMaxTP));
+        xml.writeTextElement(QStringLiteral("ThresholdMinMomentary"),
+                             number(g.thresholdMinMomentary));
+        xml.writeTextElement(QStringLiteral("ThresholdMaxMomentary"),
+                             number(g.thresholdMaxMomentary));
+        xml.writeTextElement(QStringLiteral("ThresholdMinShort"), number(g.thresholdMinShort));
+        xml.writeTextElement(QStringLiteral("ThresholdMaxShort"), number(g.thresholdMaxShort));
+        xml.writeTextElement(QStringLiteral("ThresholdMinIntegrated"),
+                             number(g.thresholdMinIntegrated));
+        xml.writeTextElement(QStringLiteral("ThresholdMinIntegratedSecondary"),
+                             number(g.thresholdMinIntegratedSecondary));
+        xml.writeTextElement(QStringLiteral("ThresholdMaxIntegrated"),
+                             number(g.thresholdMaxIntegrated));
+        xml.writeTextElement(QStringLiteral("ThresholdMaxIntegratedSecondary"),
+                             number(g.thresholdMaxIntegratedSecondary));
+        xml.writeEndElement();
+    }
+    xml.writeEndElement();
+}
+
+// Under m_lock.
+void MeterSimulator::writeDataLists(QXmlStreamWriter &xml, Request &r, const QList<Fault> &faults,
+                                    qint64 nowMs) const
+{
+    const bool nanValues = faults.contains(FaultNanValues);
+    const qint64 windowStart = nowMs - m_historyMs;
+    auto writeList = [&](const MeterAudioGroup &g, qint64 after) {
+        qint64 available = 0;
+        QVector<MeterSample> samples;
+        if (m_clockSteps.isEmpty()) {
+            after = std::max(after, windowStart);
+            available = MeterSignal::countBetween(after, nowMs);
+            qint64 until = nowMs;
+            if (m_maxSamples > 0 && available > m_maxSamples)
+                until = (after / MeterSignal::kSampleIntervalMs + m_maxSamples) *
+                        MeterSignal::kSampleIntervalMs;
+            samples = MeterSignal::samples(g, after, until, m_boosts);
+        } else {
+            samples = steppedSamples(g, after, windowStart, nowMs, available);
+        }
+        xml.writeStartElement(QStringLiteral("AGDataList"));
+        xml.writeTextElement(QStringLiteral("Name"), g.name);
+        xml.writeTextElement(QStringLiteral("numAvail"), QString::number(available));
+        if (faults.contains(FaultFutureSample) && g.name == m_groups.last().name &&
+            !samples.isEmpty()) {
+            MeterSample ahead = samples.last();
+            ahead.timestamp = nowMs + m_futureAheadSeconds * 1000;
+            samples.append(ahead);
+        }
+        r.samplesSent += samples.size();
+        for (const MeterSample &s : qAsConst(samples)) {
+            xml.writeStartElement(QStringLiteral("AGData"));
+            xml.writeTextElement(QStringLiteral("tmCode"), QString::number(s.timecode));
+            xml.writeTextElement(QStringLiteral("tmStamp"), QString::number(s.timestamp));
+            xml.writeTextElement(QStringLiteral("pgmid"), QString::number(s.programId));
+            xml.writeTextElement(QStringLiteral("TP"),
+                                 nanValues ? QStringLiteral("inf") : number(s.TP));
+            xml.writeTextElement(QStringLiteral("TPMax"), number(s.TPMax));
+            xml.writeTextElement(QStringLiteral("M100ms"), number(s.M100ms));
+            xml.writeTextElement(QStringLiteral("M400ms"),
+                                 nanValues ? QStringLiteral("nan") : number(s.M400ms));
+            xml.writeTextElement(QStringLiteral("MMax"), number(s.MMax));
+            xml.writeTextElement(QStringLiteral("S"), number(s.S));
+            xml.writeTextElement(QStringLiteral("SMax"), number(s.SMax));
+            xml.writeTextElement(QStringLiteral("I"), number(s.I));
+            xml.writeTextElement(QStringLiteral("LRA"), number(s.LRA));
+            xml.writeTextElement(QStringLiteral("SPL"), number(s.SPL));
+            xml.writeTextElement(QStringLiteral("Flags"), QString::number(s.flags));
+            xml.writeTextElement(QStringLiteral("EventList"), QString::number(s.events));
+            xml.writeEndElement();
+        }
+        xml.writeEndElement();
+    };
+    const bool leaveOutLast = faults.contains(FaultMissingAudioGroup);
+    for (auto it = r.lastTimestamps.cbegin(); it != r.lastTimestamps.cend(); ++it) {
+        for (const MeterAudioGroup &g : qAsConst(m_groups)) {
+            if (g.name == it.key() && !(leaveOutLast && g.name == m_groups.last().name))
+                writeList(g, it.value().toLongLong());
+        }
+    }
+    if (faults.contains(FaultUnknownAudioGroup))
+        writeList(MeterAudioGroup(kUnknownAudioGroupName), nowMs - 1000);
+}
+
+QByteArray MeterSimulator::buildReply(Request &r, const QList<Fault> &faults, int injectedCode)
+{
+    QMutexLocker lock(&m_lock);
+    const qint64 nowMs = m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
+    const int code = replyCode(r, injectedCode);
     r.answeredCode = code;
 
     QByteArray out;
@@ -778,108 +894,10 @@ QByteArray MeterSimulator::buildReply(Request &r, const QList<Fault> &faults, in
         !m_session.isEmpty())
         xml.writeTextElement(QStringLiteral("session"), m_session);
 
-    if (r.path == kConfigPath && code == StatusOk) {
-        xml.writeStartElement(QStringLiteral("LoudnessMeasurement"));
-        xml.writeTextElement(QStringLiteral("Name"), m_name);
-        xml.writeTextElement(QStringLiteral("Manufacturer"), m_manufacturer);
-        xml.writeTextElement(QStringLiteral("ModelNumber"), m_model);
-        xml.writeTextElement(QStringLiteral("HardwareID"), m_hardwareId);
-        xml.writeTextElement(QStringLiteral("SerialNumber"), m_serial);
-        xml.writeTextElement(QStringLiteral("SoftwareVersion"), m_softwareVersion);
-        xml.writeTextElement(QStringLiteral("PresetName"), m_presetName);
-        xml.writeTextElement(QStringLiteral("TimeReference"), m_timeReference);
-        for (const MeterAudioGroup &g : qAsConst(m_groups)) {
-            xml.writeStartElement(QStringLiteral("DataSource"));
-            xml.writeTextElement(QStringLiteral("SourceName"), g.name);
-            xml.writeTextElement(QStringLiteral("AudioMode"), g.audioMode);
-            xml.writeTextElement(QStringLiteral("Domain"), g.domain);
-            xml.writeTextElement(QStringLiteral("LoudnessMode"), g.loudnessMode);
-            xml.writeTextElement(QStringLiteral("LoudnessUnit"), g.loudnessUnit);
-            xml.writeTextElement(QStringLiteral("LoudnessMinDb"), number(g.loudnessMinDb));
-            xml.writeTextElement(QStringLiteral("LoudnessMaxDb"), number(g.loudnessMaxDb));
-            xml.writeTextElement(QStringLiteral("TargetLoudness"), number(g.targetLoudness));
-            xml.writeTextElement(QStringLiteral("RefTPMax"), number(g.refTPMax));
-            xml.writeTextElement(QStringLiteral("ThresholdMinTP"), number(g.thresholdMinTP));
-            xml.writeTextElement(QStringLiteral("ThresholdMaxTP"), number(g.thresholdMaxTP));
-            xml.writeTextElement(QStringLiteral("ThresholdMinMomentary"),
-                                 number(g.thresholdMinMomentary));
-            xml.writeTextElement(QStringLiteral("ThresholdMaxMomentary"),
-                                 number(g.thresholdMaxMomentary));
-            xml.writeTextElement(QStringLiteral("ThresholdMinShort"), number(g.thresholdMinShort));
-            xml.writeTextElement(QStringLiteral("ThresholdMaxShort"), number(g.thresholdMaxShort));
-            xml.writeTextElement(QStringLiteral("ThresholdMinIntegrated"),
-                                 number(g.thresholdMinIntegrated));
-            xml.writeTextElement(QStringLiteral("ThresholdMinIntegratedSecondary"),
-                                 number(g.thresholdMinIntegratedSecondary));
-            xml.writeTextElement(QStringLiteral("ThresholdMaxIntegrated"),
-                                 number(g.thresholdMaxIntegrated));
-            xml.writeTextElement(QStringLiteral("ThresholdMaxIntegratedSecondary"),
-                                 number(g.thresholdMaxIntegratedSecondary));
-            xml.writeEndElement();
-        }
-        xml.writeEndElement();
-    }
-
-    if (r.path == kDataPath && code == StatusOk) {
-        const bool nanValues = faults.contains(FaultNanValues);
-        const qint64 windowStart = nowMs - m_historyMs;
-        auto writeList = [&](const MeterAudioGroup &g, qint64 after) {
-            qint64 available = 0;
-            QVector<MeterSample> samples;
-            if (m_clockSteps.isEmpty()) {
-                after = std::max(after, windowStart);
-                available = MeterSignal::countBetween(after, nowMs);
-                qint64 until = nowMs;
-                if (m_maxSamples > 0 && available > m_maxSamples)
-                    until = (after / MeterSignal::kSampleIntervalMs + m_maxSamples) *
-                            MeterSignal::kSampleIntervalMs;
-                samples = MeterSignal::samples(g, after, until, m_boosts);
-            } else {
-                samples = steppedSamples(g, after, windowStart, nowMs, available);
-            }
-            xml.writeStartElement(QStringLiteral("AGDataList"));
-            xml.writeTextElement(QStringLiteral("Name"), g.name);
-            xml.writeTextElement(QStringLiteral("numAvail"), QString::number(available));
-            if (faults.contains(FaultFutureSample) && g.name == m_groups.last().name &&
-                !samples.isEmpty()) {
-                MeterSample ahead = samples.last();
-                ahead.timestamp = nowMs + m_futureAheadSeconds * 1000;
-                samples.append(ahead);
-            }
-            r.samplesSent += samples.size();
-            for (const MeterSample &s : qAsConst(samples)) {
-                xml.writeStartElement(QStringLiteral("AGData"));
-                xml.writeTextElement(QStringLiteral("tmCode"), QString::number(s.timecode));
-                xml.writeTextElement(QStringLiteral("tmStamp"), QString::number(s.timestamp));
-                xml.writeTextElement(QStringLiteral("pgmid"), QString::number(s.programId));
-                xml.writeTextElement(QStringLiteral("TP"),
-                                     nanValues ? QStringLiteral("inf") : number(s.TP));
-                xml.writeTextElement(QStringLiteral("TPMax"), number(s.TPMax));
-                xml.writeTextElement(QStringLiteral("M100ms"), number(s.M100ms));
-                xml.writeTextElement(QStringLiteral("M400ms"),
-                                     nanValues ? QStringLiteral("nan") : number(s.M400ms));
-                xml.writeTextElement(QStringLiteral("MMax"), number(s.MMax));
-                xml.writeTextElement(QStringLiteral("S"), number(s.S));
-                xml.writeTextElement(QStringLiteral("SMax"), number(s.SMax));
-                xml.writeTextElement(QStringLiteral("I"), number(s.I));
-                xml.writeTextElement(QStringLiteral("LRA"), number(s.LRA));
-                xml.writeTextElement(QStringLiteral("SPL"), number(s.SPL));
-                xml.writeTextElement(QStringLiteral("Flags"), QString::number(s.flags));
-                xml.writeTextElement(QStringLiteral("EventList"), QString::number(s.events));
-                xml.writeEndElement();
-            }
-            xml.writeEndElement();
-        };
-        const bool leaveOutLast = faults.contains(FaultMissingAudioGroup);
-        for (auto it = r.lastTimestamps.cbegin(); it != r.lastTimestamps.cend(); ++it) {
-            for (const MeterAudioGroup &g : qAsConst(m_groups)) {
-                if (g.name == it.key() && !(leaveOutLast && g.name == m_groups.last().name))
-                    writeList(g, it.value().toLongLong());
-            }
-        }
-        if (faults.contains(FaultUnknownAudioGroup))
-            writeList(MeterAudioGroup(kUnknownAudioGroupName), nowMs - 1000);
-    }
+    if (r.path == kConfigPath && code == StatusOk)
+        writeConfiguration(xml);
+    if (r.path == kDataPath && code == StatusOk)
+        writeDataLists(xml, r, faults, nowMs);
     xml.writeEndElement();
     lock.unlock();
 

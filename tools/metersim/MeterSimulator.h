@@ -15,6 +15,7 @@
 
 class QTcpServer;
 class QTcpSocket;
+class QXmlStreamWriter;
 class MeterConnection;
 
 // A stand-in for a network loudness meter: a minimal HTTP/1.1 server (Content-Length
@@ -199,6 +200,10 @@ private:
     void runInOwnThread(const std::function<void()> &work);
     static void parseRequest(Request &request);
     QByteArray buildReply(Request &request, const QList<Fault> &faults, int injectedCode);
+    int replyCode(const Request &r, int injectedCode);
+    void writeConfiguration(QXmlStreamWriter &xml) const;
+    void writeDataLists(QXmlStreamWriter &xml, Request &r, const QList<Fault> &faults,
+                        qint64 nowMs) const;
     // Under m_lock, once the clock has stepped: the samples for a request from lastStamp,
     // and in available the number measured after the one stamped lastStamp.
     QVector<MeterSample> steppedSamples(const MeterAudioGroup &g, qint64 lastStamp,

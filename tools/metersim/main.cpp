@@ -108,6 +108,71 @@ bool runCommand(MeterSimulator &meter, const QString &line, QTextStream &out)
     return ok;
 }
 
+// The meter's own options.
+struct MeterOptions
+{
+    const QCommandLineOption name{{QStringLiteral("n"), QStringLiteral("name")},
+                                  QStringLiteral("Instrument name (default SimMeter)."),
+                                  QStringLiteral("name"),
+                                  QStringLiteral("SimMeter")};
+    const QCommandLineOption groups{
+        {QStringLiteral("g"), QStringLiteral("audiogroup")},
+        QStringLiteral("Audiogroup name; repeat for several (default \"Program 1\" and "
+                       "\"Program 2\")."),
+        QStringLiteral("name")};
+    const QCommandLineOption password{{QStringLiteral("w"), QStringLiteral("password")},
+                                      QStringLiteral("Password (default empty)."),
+                                      QStringLiteral("password")};
+    const QCommandLineOption history{QStringLiteral("history"),
+                                     QStringLiteral("Seconds of samples kept (default 3600)."),
+                                     QStringLiteral("seconds"), QStringLiteral("3600")};
+    // Uncapped, an hour of history for five audiogroups exceeds the largest reply the
+    // program accepts, and logging would never start.
+    const QCommandLineOption cap{QStringLiteral("max-samples"),
+                                 QStringLiteral("Samples per list and reply, 0 for no cap "
+                                                "(default 3000)."),
+                                 QStringLiteral("count"), QStringLiteral("3000")};
+    const QCommandLineOption quiet{{QStringLiteral("q"), QStringLiteral("quiet")},
+                                   QStringLiteral("Do not print a line per request.")};
+    const QCommandLineOption latin1{QStringLiteral("latin1"),
+                                    QStringLiteral("Write replies in Latin-1 instead of UTF-8, "
+                                                   "names outside ASCII included.")};
+    const QCommandLineOption allMeasured{
+        QStringLiteral("send-all-measured"),
+        QStringLiteral("After a clock step back, send every sample measured since the one "
+                       "asked after, also those stamped before it.")};
+
+    QList<QCommandLineOption> all() const
+    {
+        return {name, groups, password, history, cap, quiet, latin1, allMeasured};
+    }
+
+    // False, with the reason on err, for a value that cannot be used.
+    bool configure(const QCommandLineParser &parser, MeterSimulator &meter, QTextStream &err) const
+    {
+        bool ok = false;
+        const qint64 historySeconds = parser.value(history).toLongLong(&ok);
+        if (!ok || historySeconds < 0) {
+            err << "metersim: not a number of seconds: " << parser.value(history) << '\n';
+            return false;
+        }
+        const int maxSamples = parser.value(cap).toInt(&ok);
+        if (!ok || maxSamples < 0) {
+            err << "metersim: not a sample count: " << parser.value(cap) << '\n';
+            return false;
+        }
+        meter.setInstrumentName(parser.value(name));
+        meter.setPassword(parser.value(password));
+        if (parser.isSet(groups))
+            meter.setAudioGroupNames(parser.values(groups));
+        meter.setHistoryMs(historySeconds * 1000);
+        meter.setMaxSamplesPerReply(maxSamples);
+        meter.setLatin1Replies(parser.isSet(latin1));
+        meter.setSendAllMeasured(parser.isSet(allMeasured));
+        return true;
+    }
+};
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -124,37 +189,9 @@ int main(int argc, char **argv)
     const ListenOptions listen(QStringLiteral("80"),
                                QStringLiteral("Port, 0 for a free one (default 80, which needs "
                                               "root)."));
-    const QCommandLineOption name({QStringLiteral("n"), QStringLiteral("name")},
-                                  QStringLiteral("Instrument name (default SimMeter)."),
-                                  QStringLiteral("name"), QStringLiteral("SimMeter"));
-    const QCommandLineOption groups(
-        {QStringLiteral("g"), QStringLiteral("audiogroup")},
-        QStringLiteral("Audiogroup name; repeat for several (default \"Program 1\" and "
-                       "\"Program 2\")."),
-        QStringLiteral("name"));
-    const QCommandLineOption password({QStringLiteral("w"), QStringLiteral("password")},
-                                      QStringLiteral("Password (default empty)."),
-                                      QStringLiteral("password"));
-    const QCommandLineOption history(QStringLiteral("history"),
-                                     QStringLiteral("Seconds of samples kept (default 3600)."),
-                                     QStringLiteral("seconds"), QStringLiteral("3600"));
-    // Uncapped, an hour of history for five audiogroups exceeds the largest reply the
-    // program accepts, and logging would never start.
-    const QCommandLineOption cap(QStringLiteral("max-samples"),
-                                 QStringLiteral("Samples per list and reply, 0 for no cap "
-                                                "(default 3000)."),
-                                 QStringLiteral("count"), QStringLiteral("3000"));
-    const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
-                                   QStringLiteral("Do not print a line per request."));
-    const QCommandLineOption latin1(QStringLiteral("latin1"),
-                                    QStringLiteral("Write replies in Latin-1 instead of UTF-8, "
-                                                   "names outside ASCII included."));
+    const MeterOptions options;
     parser.addOptions(listen.options());
-    const QCommandLineOption allMeasured(
-        QStringLiteral("send-all-measured"),
-        QStringLiteral("After a clock step back, send every sample measured since the one "
-                       "asked after, also those stamped before it."));
-    parser.addOptions({name, groups, password, history, cap, quiet, latin1, allMeasured});
+    parser.addOptions(options.all());
     parser.process(app);
 
     QTextStream err(stderr);
@@ -162,27 +199,9 @@ int main(int argc, char **argv)
     quint16 portNumber = 0;
     if (!listen.read(parser, err, host, portNumber))
         return 2;
-    bool ok = false;
-    const qint64 historySeconds = parser.value(history).toLongLong(&ok);
-    if (!ok || historySeconds < 0) {
-        err << "metersim: not a number of seconds: " << parser.value(history) << '\n';
-        return 2;
-    }
-    const int maxSamples = parser.value(cap).toInt(&ok);
-    if (!ok || maxSamples < 0) {
-        err << "metersim: not a sample count: " << parser.value(cap) << '\n';
-        return 2;
-    }
-
     MeterSimulator meter;
-    meter.setInstrumentName(parser.value(name));
-    meter.setPassword(parser.value(password));
-    if (parser.isSet(groups))
-        meter.setAudioGroupNames(parser.values(groups));
-    meter.setHistoryMs(historySeconds * 1000);
-    meter.setMaxSamplesPerReply(maxSamples);
-    meter.setLatin1Replies(parser.isSet(latin1));
-    meter.setSendAllMeasured(parser.isSet(allMeasured));
+    if (!options.configure(parser, meter, err))
+        return 2;
     if (!meter.listen(host, portNumber)) {
         err << "metersim: cannot listen on " << host.toString() << ':' << portNumber << ": "
             << meter.errorString() << '\n';
@@ -193,7 +212,7 @@ int main(int argc, char **argv)
     out << "metersim: " << meter.instrumentName() << " listening on " << meter.hostUrl() << ':'
         << meter.port() << '\n';
     out.flush();
-    if (!parser.isSet(quiet)) {
+    if (!parser.isSet(options.quiet)) {
         QObject::connect(&meter, &MeterSimulator::requestReceived, [&meter, &out](const QString &) {
             const MeterSimulator::Request r = meter.lastRequest();
             out << r.peer << ' ' << r.method << ' ' << r.path << " reqid=" << r.reqid
