@@ -21,7 +21,6 @@ class ADeviceNetworkInterface;
 class AcquisitionResponse;
 class AgCommandReply;
 class ARequest;
-class AgDataVector;
 class Command;
 class DeviceNetworkInterfaceReply;
 
