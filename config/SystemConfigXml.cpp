@@ -265,6 +265,26 @@ QStringList repairsOf(const SystemConfig &asRead, const SystemConfig &repaired,
     return changes;
 }
 
+// The stand-in for a refused address or port is never used: the meter does not log, which
+// its repair line alone does not say.
+QStringList notLoggingLines(const SystemConfig &config)
+{
+    QStringList lines;
+    const QList<InstrumentConfig> instruments = config.getInstruments();
+    for (const InstrumentConfig &instrument : instruments) {
+        if (instrument.getRefusedAtLoad().isEmpty())
+            continue;
+        const bool ip = instrument.isValueRefused(QStringLiteral("IpAdr"));
+        const bool port = instrument.isValueRefused(QStringLiteral("Port"));
+        const QString what = ip && port ? QStringLiteral("address and port")
+                             : ip       ? QStringLiteral("address")
+                                        : QStringLiteral("port");
+        lines << QStringLiteral("Instrument %1 does not log until a valid %2 is saved.")
+                     .arg(quoted(instrument.getName()), what);
+    }
+    return lines;
+}
+
 } // namespace
 
 SystemConfig loadSystemConfigFromFile(const QString &name, ConfigLoadNotes *notes)
@@ -295,6 +315,7 @@ SystemConfig loadSystemConfigFromFile(const QString &name, ConfigLoadNotes *note
             for (const QString &line : repairs)
                 KIV_LOG(3, "Configuration value repaired: %s\n", qUtf8Printable(line));
             found.changes += repairs;
+            found.notLogging = notLoggingLines(result);
             file.close();
             if (!found.changes.isEmpty()) {
                 // A later save writes the repaired values over the file.
@@ -359,6 +380,8 @@ QString ConfigLoadNotes::alertText() const
         if (changes.size() > kShown)
             text += QStringLiteral("\n... and %1 more (see log.txt)").arg(changes.size() - kShown);
     }
+    if (!notLogging.isEmpty())
+        text += QStringLiteral("\n\n") + notLogging.join(QLatin1Char('\n'));
     if (keptCopy.isEmpty())
         text += QStringLiteral("\n\nThe file as it was could not be kept.");
     else

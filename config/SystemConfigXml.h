@@ -32,10 +32,15 @@ struct ConfigLoadNotes
     QString unreadable;
     // One line per value repaired ("old" changed to "new") or record left out.
     QStringList changes;
+    // One line per instrument that does not log because its address or port was refused.
+    QStringList notLogging;
     // Where the file as it was is kept; empty when it could not be kept.
     QString keptCopy;
 
-    bool isEmpty() const { return unreadable.isEmpty() && changes.isEmpty(); }
+    bool isEmpty() const
+    {
+        return unreadable.isEmpty() && changes.isEmpty() && notLogging.isEmpty();
+    }
     // The start-up alert's text: what happened and where the original is.
     QString alertText() const;
 };

@@ -91,9 +91,12 @@ StatusLightDescription StatusLight::getDescription(qint64 nowMs) const
     if (!description.imported && refused.isEmpty())
         description.connectionNote = acquisitionNote();
 
-    // Violation light. An imported audiogroup shows its counters whatever its status says.
+    // Violation light. An imported audiogroup shows its counters whatever its status says;
+    // a meter refused at load is never asked, so nothing is connecting and nothing counted.
     if (description.imported)
         description.violationState = violationCounterState();
+    else if (!refused.isEmpty())
+        description.violationState = StatusLightDescription::kStateInactive;
     else if (!m_acquisitionAg.isConnected())
         describeNotConnected(nowMs, description.violationState, description.violationMessage);
     else if (!isLogging())
@@ -157,7 +160,7 @@ QString StatusLight::acquisitionNote() const
 qint64 StatusLight::nextChangeAfter(qint64 nowMs) const
 {
     // The branches of getDescription: only the ages below decide anything there.
-    if (m_agConfig.getImported())
+    if (m_agConfig.getImported() || !m_instrumentConfig.getRefusedAtLoad().isEmpty())
         return kNever;
     qint64 next = kNever;
     const auto bound = [nowMs, &next](qint64 timeMs, qint64 ageMs) {
@@ -166,12 +169,12 @@ qint64 StatusLight::nextChangeAfter(qint64 nowMs) const
             next = std::min(next, timeMs + ageMs);
     };
     const AcquisitionAg &ag = m_acquisitionAg;
-    // Not connected: both lights, or the violation light of a meter refused at load.
+    // Not connected: both lights.
     if (!ag.isConnected()) {
         bound(ag.getConnectionStartTime(), kConnectingMs);
         return next;
     }
-    if (!isLogging() || !m_instrumentConfig.getRefusedAtLoad().isEmpty())
+    if (!isLogging())
         return kNever;
     if (ag.getUnreachableSince() != 0)
         bound(ag.getUnreachableSince(), kConnectingMs);

@@ -375,6 +375,11 @@ private slots:
             const QString found = edits.first().section(QLatin1Char('|'), 2);
             QVERIFY(systemConfigToXmlString(read, false).contains(
                 QStringLiteral("<%1>%2</%1>").arg(field, found)));
+            const QString what =
+                field == QLatin1String("Port") ? QStringLiteral("port") : QStringLiteral("address");
+            QVERIFY2(notes.alertText().contains(
+                         QStringLiteral("\"M\" does not log until a valid %1 is saved").arg(what)),
+                     qPrintable(notes.alertText()));
         }
         QVERIFY(!QFile::exists(configPath() + QStringLiteral(".bad")));
 

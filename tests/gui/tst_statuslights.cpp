@@ -159,9 +159,10 @@ private slots:
         QTest::newRow("not reached, 30000 ms") << false << true << true << true << false
                                                << unreachable << qint64(30000) << 2 << QString()
                                                << 1 << QString();
+        // Never asked: nothing is connecting, nothing is counted, at any age.
         QTest::newRow("port refused at load")
             << false << false << true << true << false << QStringLiteral("refused") << qint64(0)
-            << 0 << QStringLiteral("Cannot log") << 0 << connecting;
+            << 0 << QStringLiteral("Cannot log") << 4 << QString();
         QTest::newRow("fresh, times in the future")
             << false << true << true << true << false << both << qint64(-5000) << 1 << QString()
             << 1 << QString();
