@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 InstanceLock::~InstanceLock()
@@ -72,4 +73,15 @@ InstanceLock::Result InstanceLock::acquire(const QString &folder)
             (void)!::pwrite(fd, pid.constData(), static_cast<size_t>(pid.size()), 0);
     }
     return Acquired;
+}
+
+bool InstanceLock::holdsFileAtPath() const
+{
+    if (m_fd < 0)
+        return false;
+    struct stat held = {};
+    struct stat atPath = {};
+    if (::fstat(m_fd, &held) != 0 || ::stat(QFile::encodeName(m_path).constData(), &atPath) != 0)
+        return false;
+    return held.st_dev == atPath.st_dev && held.st_ino == atPath.st_ino;
 }

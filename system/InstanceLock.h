@@ -28,6 +28,9 @@ public:
     // Creates the folder when missing and takes its lock without waiting. Called again
     // after the folder was removed while held, it takes the lock on the new file.
     Result acquire(const QString &folder);
+    // Whether the file at path() is the one held: not after the folder or the file was
+    // removed, nor once another program made a new one there.
+    bool holdsFileAtPath() const;
 
     // The lock file's path.
     QString path() const { return m_path; }

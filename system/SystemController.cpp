@@ -1,6 +1,7 @@
 #include "SystemController.h"
 
 #include "AcquisitionCommands.h"
+#include "DataFolderWatch.h"
 
 #include <ASplashScreen.h>
 #include <ASystem.h>
@@ -24,6 +25,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <exception>
 
 SystemController::SystemController(QObject *parent) : KivThread(parent), CommandQueue(kCapacity) {}
@@ -89,6 +91,8 @@ qint64 SystemController::msUntilNextStep() const
         return kStepMs;
     if (m_configController.hasWork() || m_hijackPermissionManager.hasWork())
         return kStepMs;
+    if (m_folderWatch)
+        return std::min<qint64>(kIdleStepMs, m_folderWatch->msUntilNextLook());
     return kIdleStepMs;
 }
 
@@ -171,6 +175,8 @@ void SystemController::step()
         }
         m_configController.tick();
         m_hijackPermissionManager.step();
+        if (m_folderWatch)
+            m_folderWatch->lookWhenDue();
         break;
     case StateStopping:
         stepStopping();

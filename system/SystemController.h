@@ -12,6 +12,8 @@
 #include <atomic>
 #include <functional>
 
+class DataFolderWatch;
+
 // The central worker thread. It finishes the start-up (configuration, instruments, main
 // window), then runs the commands posted to it as they come, and every 100 ms while any
 // are under way advances the configuration operations and presents hijack requests. When
@@ -55,6 +57,9 @@ public:
     using CommandInterceptor = std::function<int(Command *command)>;
     void setCommandInterceptor(CommandInterceptor interceptor);
 
+    // Looked through while running; set before the thread starts, kept until it has ended.
+    void setDataFolderWatch(DataFolderWatch *watch) { m_folderWatch = watch; }
+
     ConfigController &getConfigController() { return m_configController; }
     HijackPermissionManager &getHijackPermissionManager() { return m_hijackPermissionManager; }
 
@@ -85,5 +90,6 @@ private:
     bool m_closingDialogShown = false;
     bool m_networkStopRequested = false;
     CommandInterceptor m_interceptor;
+    DataFolderWatch *m_folderWatch = nullptr;
     LoopWaker m_waker;
 };

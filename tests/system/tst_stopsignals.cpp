@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QThread>
@@ -28,10 +29,21 @@ const QStringList kGroups{QStringLiteral("Program 1"), QStringLiteral("Program 2
 // How long a start or a few batches may take: far beyond any machine's pace, sanitizers and
 // load included, since only a fault exhausts it.
 constexpr int kStartBoundMs = 120000;
+// How long a removed data folder may go unnoticed: it is looked for every 5 s.
+constexpr int kNoticeBoundMs = 60000;
 
 QString dataFile(const QString &name)
 {
     return getDataFolderFilePath(name);
+}
+
+// A display of a number no X server serves.
+QString unreachableDisplay()
+{
+    int unused = 900;
+    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unused)))
+        ++unused;
+    return QStringLiteral(":%1").arg(unused);
 }
 
 // The program itself. While the file "hold" exists its GUI thread is kept busy for 5 s
@@ -72,8 +84,9 @@ private slots:
     void startAfterKillIsNotBlocked();
 
 private:
-    // Starts the program with these extra environment entries and waits until it logs.
-    void startLogging(const QStringList &env = {});
+    // Starts the program with these extra environment entries and waits until it logs, or
+    // without logging until its start-up is complete.
+    void startLogging(const QStringList &env = {}, bool logging = true);
     std::unique_ptr<QProcess> startProgram(const QStringList &env = {});
     // An X server of its own for the program; its display number, or -1.
     int startDisplay();
@@ -138,11 +151,11 @@ QStringList StopSignalsTest::journals() const
     return QDir(getDataFolderPath()).entryList({QStringLiteral("*-wal")}, QDir::Files);
 }
 
-void StopSignalsTest::startLogging(const QStringList &env)
+void StopSignalsTest::startLogging(const QStringList &env, bool logging)
 {
     SystemConfig config;
-    config.setAutoStartLogging(true);
-    config.setManualAcquisitionOn(true);
+    config.setAutoStartLogging(logging);
+    config.setManualAcquisitionOn(logging);
     config.setAcquisitionTimeout(500);
     InstrumentConfig instrument(kInstrument);
     instrument.setIpAdr(m_meter->hostUrl());
@@ -162,6 +175,11 @@ void StopSignalsTest::startLogging(const QStringList &env)
 
     m_program = startProgram(env);
     QVERIFY(m_program);
+    if (!logging) {
+        QTRY_VERIFY2_WITH_TIMEOUT(log().contains("InstrumentManager async unpause"),
+                                  log().right(2000).constData(), kStartBoundMs);
+        return;
+    }
     // Both audiogroups store batches, with their journals open.
     QTRY_VERIFY2_WITH_TIMEOUT(log().count("success:") >= 4 && journals().size() == kGroups.size(),
                               log().right(2000).constData(), kStartBoundMs);
@@ -270,27 +288,38 @@ void StopSignalsTest::secondStartIsRefused_data()
 {
     QTest::addColumn<QStringList>("env");
     QTest::addColumn<bool>("folderRemoved");
-    QTest::newRow("no windows") << QStringList() << false;
-    // A display of a number no X server serves: the box cannot show, the status holds.
-    int unused = 900;
-    while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unused)))
-        ++unused;
+    QTest::addColumn<bool>("logging");
+    QTest::newRow("no windows") << QStringList() << false << true;
+    // A display no X server serves: the box cannot show, the status holds.
     QTest::newRow("display not reachable")
-        << QStringList{QStringLiteral("QT_QPA_PLATFORM="), QStringLiteral("DISPLAY=:%1").arg(unused)}
-        << false;
-    // The lock file goes with the folder; the first holds the lock again once it is made again.
-    QTest::newRow("folder removed while logging") << QStringList() << true;
+        << QStringList{QStringLiteral("QT_QPA_PLATFORM="),
+                       QStringLiteral("DISPLAY=") + unreachableDisplay()}
+        << false << true;
+    // The lock file goes with the folder; the first holds the lock again once it is made again,
+    // whether a store or the watch of the idle program finds it gone.
+    QTest::newRow("folder removed while logging") << QStringList() << true << true;
+    QTest::newRow("folder removed while idle") << QStringList() << true << false;
 }
 
 void StopSignalsTest::secondStartIsRefused()
 {
     QFETCH(QStringList, env);
     QFETCH(bool, folderRemoved);
-    startLogging();
+    QFETCH(bool, logging);
+    startLogging({}, logging);
     if (folderRemoved) {
         QVERIFY(QDir(getDataFolderPath()).removeRecursively());
-        QTRY_VERIFY_WITH_TIMEOUT(log().contains("removed or replaced while in use, is back"),
-                                 30000);
+        // Told in the new log, with the configuration in use written again.
+        QTRY_VERIFY_WITH_TIMEOUT(log().contains("was removed while in use") &&
+                                     log().contains("is written again"),
+                                 kNoticeBoundMs);
+        if (logging)
+            QTRY_VERIFY_WITH_TIMEOUT(log().contains("removed or replaced while in use, is back"),
+                                     kNoticeBoundMs);
+        QFile config(dataFile(QStringLiteral("_config.xml")));
+        QVERIFY(config.open(QIODevice::ReadOnly));
+        QVERIFY(config.readAll().contains(QStringLiteral("Name=\"%1\"").arg(kInstrument).toUtf8()));
+        QVERIFY(QFile::exists(dataFile(QStringLiteral("kiv.lock"))));
     }
     const QByteArray firstEntries = log();
     const int logins = m_meter->requestCount(QStringLiteral("/login"));
@@ -306,8 +335,10 @@ void StopSignalsTest::secondStartIsRefused()
 
     // The first logs on undisturbed, into the log it began.
     QCOMPARE(m_program->state(), QProcess::Running);
-    const int stored = log().count("success:");
-    QTRY_VERIFY_WITH_TIMEOUT(log().count("success:") >= stored + 4, kStartBoundMs);
+    if (logging) {
+        const int stored = log().count("success:");
+        QTRY_VERIFY_WITH_TIMEOUT(log().count("success:") >= stored + 4, kStartBoundMs);
+    }
     QVERIFY(log().startsWith(firstEntries));
     QCOMPARE(m_meter->requestCount(QStringLiteral("/login")), logins);
 }

@@ -1,0 +1,109 @@
+#include "DataFolderWatch.h"
+
+#include <ASystem.h>
+#include <KivUtils.h>
+#include <ORQLogging.h>
+#include <SystemConfigXml.h>
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMutexLocker>
+
+#include <algorithm>
+
+DataFolderWatch::DataFolderWatch(InstanceLock &lock, const QString &folder)
+    : m_lock(lock), m_folder(folder)
+{
+    m_sinceLook.start();
+}
+
+void DataFolderWatch::lookWhenDue()
+{
+    if (m_sinceLook.elapsed() < kLookMs)
+        return;
+    m_sinceLook.restart();
+    QMutexLocker locker(&m_mutex);
+    look();
+}
+
+qint64 DataFolderWatch::msUntilNextLook() const
+{
+    return std::max<qint64>(0, kLookMs - m_sinceLook.elapsed());
+}
+
+void DataFolderWatch::folderMadeAgain()
+{
+    QMutexLocker locker(&m_mutex);
+    holdAgain();
+}
+
+void DataFolderWatch::look()
+{
+    // The lock file is the cheapest sign: it goes with the folder, and a second program
+    // that made the folder anew holds a file of its own there.
+    if (m_lock.holdsFileAtPath())
+        return;
+    if (!QFileInfo::exists(m_folder)) {
+        if (!QDir().mkpath(m_folder)) {
+            if (!m_cannotMakeLogged)
+                KIV_LOG(2,
+                        "The data folder %s was removed while in use and cannot be made "
+                        "again\n",
+                        qUtf8Printable(m_folder));
+            m_cannotMakeLogged = true;
+            return;
+        }
+        m_cannotMakeLogged = false;
+        // Written into a new log.txt: the log makes its file again in the folder made.
+        KIV_LOG(2, "The data folder %s was removed while in use; it is made again\n",
+                qUtf8Printable(m_folder));
+    }
+    holdAgain();
+}
+
+void DataFolderWatch::holdAgain()
+{
+    if (!m_lock.holdsFileAtPath()) {
+        const InstanceLock::Result again = m_lock.acquire(m_folder);
+        const bool changed = again != m_lastResult;
+        m_lastResult = again;
+        if (again == InstanceLock::HeldByAnother) {
+            if (changed)
+                KIV_LOG(2,
+                        "Another program (process %lld) took the data folder %s while it was "
+                        "gone; both now log into it\n",
+                        static_cast<long long>(m_lock.holderPid()), qUtf8Printable(m_folder));
+            return;
+        }
+        if (again == InstanceLock::Unavailable) {
+            if (changed)
+                KIV_LOG(2,
+                        "Cannot lock the data folder again with %s (%s); a second program on "
+                        "it would not be refused\n",
+                        qUtf8Printable(m_lock.path()), qUtf8Printable(m_lock.problem()));
+            return;
+        }
+        KIV_LOG(4, "The data folder %s, made again, is locked again with %s\n",
+                qUtf8Printable(m_folder), qUtf8Printable(m_lock.path()));
+    }
+    writeConfigAgain();
+}
+
+void DataFolderWatch::writeConfigAgain()
+{
+    // Written again from the one in use, once that is loaded; a change saved meanwhile by
+    // the control thread is written again after it.
+    ASystem *system = ASystem::instance();
+    if (!system || system->getSystemConfigRevision() == 0 ||
+        QFileInfo::exists(getDataFolderFilePath(systemConfigFileName())))
+        return;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        const quint64 revision = system->getSystemConfigRevision();
+        if (saveSystemConfigToFile(system->getSystemConfig(), systemConfigFileName()) != 0)
+            return;
+        if (system->getSystemConfigRevision() == revision)
+            break;
+    }
+    KIV_LOG(4, "The configuration file %s is written again\n",
+            qUtf8Printable(getDataFolderFilePath(systemConfigFileName())));
+}
