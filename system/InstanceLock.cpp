@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstring>
@@ -24,8 +25,15 @@ QString InstanceLock::fileName()
 
 InstanceLock::Result InstanceLock::acquire(const QString &folder)
 {
+    const bool first = m_path.isEmpty();
     m_path = QDir(folder).filePath(fileName());
     m_holderPid = 0;
+    if (first) {
+        for (QString missing = QDir::cleanPath(QDir(folder).absolutePath());
+             !QFileInfo::exists(missing) && !QDir(missing).isRoot();
+             missing = QFileInfo(missing).absolutePath())
+            m_madeFolders << missing;
+    }
     if (!QDir().mkpath(folder)) {
         m_problem = QStringLiteral("the folder cannot be created");
         return Unavailable;
@@ -84,4 +92,19 @@ bool InstanceLock::holdsFileAtPath() const
     if (::fstat(m_fd, &held) != 0 || ::stat(QFile::encodeName(m_path).constData(), &atPath) != 0)
         return false;
     return held.st_dev == atPath.st_dev && held.st_ino == atPath.st_ino;
+}
+
+void InstanceLock::giveUp()
+{
+    // A lock file found in the folder stays, as after every run; one made in a folder made
+    // goes, while still held, so that no other start takes a lock on a removed file.
+    if (!m_madeFolders.isEmpty() && holdsFileAtPath())
+        QFile::remove(m_path);
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    // rmdir leaves a folder that is not empty.
+    for (const QString &folder : qAsConst(m_madeFolders))
+        QDir().rmdir(folder);
+    m_madeFolders.clear();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // One program per data folder. Two programs on one folder would log in to the same meters
 // in turn, each making the other's session invalid, and the second would empty the first's
@@ -31,6 +32,9 @@ public:
     // Whether the file at path() is the one held: not after the folder or the file was
     // removed, nor once another program made a new one there.
     bool holdsFileAtPath() const;
+    // For a start that ends before it used the folder: lets it go; a folder the first
+    // acquire made goes again with its lock file, when nothing else came into it.
+    void giveUp();
 
     // The lock file's path.
     QString path() const { return m_path; }
@@ -46,4 +50,6 @@ private:
     QString m_path;
     qint64 m_holderPid = 0;
     QString m_problem;
+    // Made by the first acquire, deepest first.
+    QStringList m_madeFolders;
 };

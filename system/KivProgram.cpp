@@ -3,6 +3,7 @@
 #include "DataFolderWatch.h"
 #include "DisplayLoss.h"
 #include "InstanceLock.h"
+#include "PlatformArguments.h"
 #include "StopSignals.h"
 #include "System.h"
 
@@ -20,7 +21,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -51,28 +51,79 @@ int refuseSecondStart(int argc, char **argv, const QString &folder, qint64 holde
     std::fprintf(stderr, "%s\n", qUtf8Printable(text));
     std::fflush(stderr);
     if (mayShowWindows(argc, argv)) {
-        // A display that cannot be reached would end the process inside the application
-        // object (an abort, not this status): the platform falls back to one without
-        // windows, and then no box is shown.
-        std::vector<char *> args(argv, argv + argc);
-        QByteArray platform;
-        for (int i = 1; i + 1 < argc && platform.isEmpty(); ++i) {
-            if (qstrcmp(argv[i], "-platform") == 0) {
-                platform = QByteArray(argv[i + 1]) + ";offscreen";
-                args[static_cast<size_t>(i + 1)] = platform.data();
-            }
-        }
-        if (platform.isEmpty()) {
-            const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
-            qputenv("QT_QPA_PLATFORM",
-                    (chosen.isEmpty() ? QByteArray("xcb") : chosen) + ";offscreen");
-        }
-        int count = argc;
-        QApplication app(count, args.data());
-        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        // A display that cannot be reached leaves the application without windows, and
+        // then no box is shown.
+        PlatformArguments arguments(argc, argv);
+        QApplication app(arguments.count(), arguments.values());
+        arguments.restoreEnvironment();
+        if (!arguments.displayUnreachable())
             QMessageBox::warning(nullptr, QStringLiteral("KIV"), text);
     }
     return kAlreadyRunningExitCode;
+}
+
+// A start whose display cannot be reached says so in words of its own and ends.
+int refuseStartWithoutDisplay(const PlatformArguments &arguments)
+{
+    const QString display = arguments.displayName();
+    const QString text =
+        display.isEmpty()
+            ? QStringLiteral("KIV cannot start: no display is set (DISPLAY is empty). Start it "
+                             "on a desktop, or set DISPLAY to a display that runs.")
+            : QStringLiteral("KIV cannot start: the display %1 cannot be reached. Start it on a "
+                             "desktop, or set DISPLAY to a display that runs.")
+                  .arg(display);
+    std::fprintf(stderr, "%s\n", qUtf8Printable(text));
+    std::fflush(stderr);
+    return kNoDisplayExitCode;
+}
+
+// From the application object to the end of its event loop; the program's status.
+int runSystem(System &system, QApplication &app, const InstanceLock &lock,
+              InstanceLock::Result locked, DataFolderWatch &folderWatch, const ProgramHooks &hooks)
+{
+    // Only the closing sequence ends the program, never a closed window.
+    app.setQuitOnLastWindowClosed(false);
+    installFatalErrorBox();
+    GUIFactory::getInstance()->init();
+    // A signal closes as "Quit" does, also during the start-up; the close itself runs on
+    // this thread, from its event loop.
+    StopSignals::install([&app] {
+        QMetaObject::invokeMethod(
+            &app,
+            [] {
+                if (ASystem *current = ASystem::instance())
+                    current->close();
+            },
+            Qt::QueuedConnection);
+    });
+    DisplayLoss::Hooks displayLoss;
+    displayLoss.close = [] {
+        if (ASystem *current = ASystem::instance())
+            current->close();
+    };
+    displayLoss.waitClosed = [&system](int timeoutMs) {
+        return system.waitForWorkersStopped(timeoutMs);
+    };
+    displayLoss.closeTimeoutMs = ClosingPleaseWaitDialog::kCloseTimeoutMs;
+    DisplayLoss::install(std::move(displayLoss));
+    if (locked == InstanceLock::Acquired)
+        system.getSystemController()->setDataFolderWatch(&folderWatch);
+    system.start();
+    if (locked == InstanceLock::Unavailable)
+        KIV_LOG(2,
+                "Cannot lock the data folder with %s (%s); a second program on it would "
+                "not be refused\n",
+                qUtf8Printable(lock.path()), qUtf8Printable(lock.problem()));
+    if (hooks.started)
+        hooks.started(system);
+    app.exec(); // its code is not the program's status
+    DisplayLoss::uninstall();
+    StopSignals::uninstall();
+    const int status = system.exitStatus();
+    if (hooks.finished)
+        hooks.finished(system);
+    return status;
 }
 
 } // namespace
@@ -98,52 +149,20 @@ int runProgram(int argc, char **argv, const ProgramHooks &hooks)
     GUIFactory::getInstance();
 
     int status = 0;
+    bool noDisplay = false;
     {
-        QApplication app(argc, argv);
-        // Only the closing sequence ends the program, never a closed window.
-        app.setQuitOnLastWindowClosed(false);
-        installFatalErrorBox();
-        GUIFactory::getInstance()->init();
-        // A signal closes as "Quit" does, also during the start-up; the close itself runs on
-        // this thread, from its event loop.
-        StopSignals::install([&app] {
-            QMetaObject::invokeMethod(
-                &app,
-                [] {
-                    if (ASystem *current = ASystem::instance())
-                        current->close();
-                },
-                Qt::QueuedConnection);
-        });
-        DisplayLoss::Hooks displayLoss;
-        displayLoss.close = [] {
-            if (ASystem *current = ASystem::instance())
-                current->close();
-        };
-        System *running = system.get();
-        displayLoss.waitClosed = [running](int timeoutMs) {
-            return running->waitForWorkersStopped(timeoutMs);
-        };
-        displayLoss.closeTimeoutMs = ClosingPleaseWaitDialog::kCloseTimeoutMs;
-        DisplayLoss::install(std::move(displayLoss));
-        if (locked == InstanceLock::Acquired)
-            system->getSystemController()->setDataFolderWatch(&folderWatch);
-        system->start();
-        if (locked == InstanceLock::Unavailable)
-            KIV_LOG(2, "Cannot lock the data folder with %s (%s); a second program on it would "
-                       "not be refused\n",
-                    qUtf8Printable(lock.path()), qUtf8Printable(lock.problem()));
-        if (hooks.started)
-            hooks.started(*system);
-        app.exec(); // its code is not the program's status
-        DisplayLoss::uninstall();
-        StopSignals::uninstall();
-        status = system->exitStatus();
-        if (hooks.finished)
-            hooks.finished(*system);
+        PlatformArguments arguments(argc, argv);
+        QApplication app(arguments.count(), arguments.values());
+        arguments.restoreEnvironment();
+        noDisplay = arguments.displayUnreachable();
+        status = noDisplay ? refuseStartWithoutDisplay(arguments)
+                           : runSystem(*system, app, lock, locked, folderWatch, hooks);
         ASystem::setInstance(nullptr);
         system.reset();
     }
     SQLiteAgDataModel::setFolderMadeAgainHook({});
+    // Nothing was written into a folder made for this start.
+    if (noDisplay)
+        lock.giveUp();
     return status;
 }

@@ -82,6 +82,7 @@ private slots:
     void secondStartIsRefused_data();
     void secondStartIsRefused();
     void startAfterKillIsNotBlocked();
+    void startWithoutDisplayEnds();
 
 private:
     // Starts the program with these extra environment entries and waits until it logs, or
@@ -353,6 +354,23 @@ void StopSignalsTest::startAfterKillIsNotBlocked()
     QVERIFY(QFile::remove(dataFile(QStringLiteral("log.txt"))));
     startLogging();
     QCOMPARE(m_program->state(), QProcess::Running);
+}
+
+void StopSignalsTest::startWithoutDisplayEnds()
+{
+    QVERIFY(QDir(getDataFolderPath()).removeRecursively());
+    const QString display = unreachableDisplay();
+    std::unique_ptr<QProcess> program =
+        startProgram({QStringLiteral("QT_QPA_PLATFORM="), QStringLiteral("DISPLAY=") + display});
+    QVERIFY(program);
+    QTRY_VERIFY_WITH_TIMEOUT(program->state() == QProcess::NotRunning, kStartBoundMs);
+    const QString said = QString::fromUtf8(program->readAll());
+    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program->exitCode(), kNoDisplayExitCode);
+    QVERIFY2(said.contains(QStringLiteral("the display %1 cannot be reached").arg(display)),
+             qPrintable(said));
+    // Neither a crash dump nor a data folder of its own.
+    QVERIFY(!QFileInfo::exists(getDataFolderPath()));
 }
 
 KIV_TEST_MAIN_WITH(StopSignalsTest, QApplication, childRunner)
