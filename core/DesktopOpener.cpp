@@ -1,6 +1,7 @@
 #include "DesktopOpener.h"
 
 #include "ChildSpawn.h"
+#include "DesktopOpenerRelay.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -11,7 +12,7 @@
 
 extern char **environ;
 
-void openOnDesktop(const QString &path, DesktopOpened told)
+void openOnDesktop(const QString &path, QObject *receiver, DesktopOpened told)
 {
     const QByteArray target = QFile::encodeName(path);
     char opener[] = "xdg-open";
@@ -27,8 +28,14 @@ void openOnDesktop(const QString &path, DesktopOpened told)
         told(false);
         return;
     }
+    auto *relay = new DesktopOpenerRelay;
+    QObject::connect(
+        relay, &DesktopOpenerRelay::ended, receiver,
+        [told = std::move(told)](bool opened) { told(opened); }, Qt::QueuedConnection);
+    // Of no thread: the watcher tells through it and deletes it.
+    relay->moveToThread(nullptr);
     // Waiting is the watcher's alone, so neither the caller's thread nor its loop is held.
-    std::thread([pid, told = std::move(told)] {
+    std::thread([pid, relay] {
         QElapsedTimer running;
         running.start();
         int status = 0;
@@ -39,6 +46,7 @@ void openOnDesktop(const QString &path, DesktopOpened told)
         // Reaped elsewhere: its status is unknown, and nothing is said against it.
         const bool opened = reaped != pid || (WIFEXITED(status) && WEXITSTATUS(status) == 0) ||
                             running.elapsed() > kDesktopOpenerVerdictMs;
-        told(opened);
+        emit relay->ended(opened);
+        delete relay;
     }).detach();
 }

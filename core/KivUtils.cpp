@@ -285,14 +285,14 @@ QString documentationFilePath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/KIV_documentation.pdf");
 }
 
-void openDocumentation(DesktopOpened told)
+void openDocumentation(QObject *receiver, DesktopOpened told)
 {
     const QString path = documentationFilePath();
     if (!QFileInfo(path).isFile()) {
         told(false);
         return;
     }
-    openOnDesktop(path, std::move(told));
+    openOnDesktop(path, receiver, std::move(told));
 }
 
 QString unescapeXml(const QString &text)

@@ -70,7 +70,7 @@ QString agDataZoomLevelTableName(int level);
 // "KIV_documentation.pdf" beside the program.
 QString documentationFilePath();
 // Opens it on the desktop; `told` as by openOnDesktop, and at once when the file is missing.
-void openDocumentation(DesktopOpened told);
+void openDocumentation(QObject *receiver, DesktopOpened told);
 
 // Strings and files.
 QString unescapeXml(const QString &text);

@@ -255,11 +255,10 @@ void SystemViewController::onMenuShowSettingsWindow()
 
 void SystemViewController::onMenuShowDocumentationWindow()
 {
-    // Told from the opener's own thread when the viewer fails; the alert is queued to the
-    // window.
-    openDocumentation([missing = tr("The documentation file has been removed or is missing")](
-                          bool opened) {
-        if (ASystem *system = ASystem::instance(); system && !opened)
-            system->showAlert(missing);
-    });
+    // Told on this thread, and only while this controller, a part of the system, exists.
+    openDocumentation(
+        this, [missing = tr("The documentation file has been removed or is missing")](bool opened) {
+            if (ASystem *system = ASystem::instance(); system && !opened)
+                system->showAlert(missing);
+        });
 }

@@ -7,6 +7,7 @@
 #include <KivUtils.h>
 #include <ORQLogging.h>
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -30,9 +31,10 @@ QString joined(const QString &folder, const QString &name)
     return QDir::cleanPath(folder + QDir::separator() + name);
 }
 
+// Told on the GUI thread, where the system is taken down: it is there or gone, never going.
 void openWithDesktop(const QUrl &folder, DesktopOpened told)
 {
-    openOnDesktop(folder.toLocalFile(), std::move(told));
+    openOnDesktop(folder.toLocalFile(), QCoreApplication::instance(), std::move(told));
 }
 
 } // namespace

@@ -405,7 +405,7 @@ void AgViewController::onMenuShowSettingsWindow()
 void AgViewController::onMenuShowDocumentationWindow()
 {
     openDocumentation(
-        [missing = tr("The documentation file has been removed or is missing")](bool opened) {
+        this, [missing = tr("The documentation file has been removed or is missing")](bool opened) {
             if (!opened)
                 showAlert(missing);
         });

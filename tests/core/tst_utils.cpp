@@ -390,7 +390,7 @@ private slots:
             QVERIFY(QFile::copy(built, documentationFilePath()));
 
         std::atomic<int> told{-1};
-        openDocumentation([&told](bool yes) { told = yes ? 1 : 0; });
+        openDocumentation(this, [&told](bool yes) { told = yes ? 1 : 0; });
         QTRY_COMPARE_WITH_TIMEOUT(told.load(), opened ? 1 : 0, 10000);
         QFile asked(bin.filePath(QStringLiteral("asked")));
         QCOMPARE(asked.open(QIODevice::ReadOnly), present);

@@ -176,7 +176,7 @@ private slots:
             m_queue->setFolderOpener([this](const QUrl &folder, DesktopOpened told) {
                 m_opened << folder;
                 if (m_opener == QLatin1String("desktop"))
-                    openOnDesktop(folder.toLocalFile(), std::move(told));
+                    openOnDesktop(folder.toLocalFile(), this, std::move(told));
                 else
                     told(m_opener == QLatin1String("opens"));
             });
