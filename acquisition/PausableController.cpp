@@ -40,14 +40,14 @@ qint64 PausableController::sleepBeforeNextRound() const
         // A flag set meanwhile has woken the thread already.
         const qint64 due = msUntilNextDuty();
         if (due < 0)
-            return kMaxIdleSleepMs;
+            return m_maxIdleSleepMs.load();
         if (due == 0)
             return kLoopSleepMs;
-        return std::min(due, kMaxIdleSleepMs);
+        return std::min(due, m_maxIdleSleepMs.load());
     }
     case StatePaused:
         // Only a flag or a command (to be dropped) changes anything.
-        return kMaxIdleSleepMs;
+        return m_maxIdleSleepMs.load();
     default:
         return kLoopSleepMs;
     }

@@ -24,6 +24,8 @@ public:
     // The longest sleep without a command or a flag: state that other threads change without
     // waking (a configuration read every so often) is seen this late at most.
     static constexpr qint64 kMaxIdleSleepMs = 5000;
+    // Tests stretch it, so that only a wake explains a command that runs before its end.
+    void setMaxIdleSleepMs(qint64 ms) { m_maxIdleSleepMs = ms; }
 
     void stop();
     void pause();
@@ -70,5 +72,6 @@ private:
     std::atomic<int> m_loopState{StatePaused};
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_pause{true};
+    std::atomic<qint64> m_maxIdleSleepMs{kMaxIdleSleepMs};
     LoopWaker m_waker;
 };

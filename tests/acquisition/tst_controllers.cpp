@@ -224,6 +224,10 @@ void ControllersTest::idleControllersSleepUntilTheirNextDuty()
     SystemConfig config = m_system->getSystemConfig();
     config.setBackupCheckTimeout(300);
     m_system->setCurrentConfig(config);
+    // The backup check's time runs from the controller's construction: what is left of it is
+    // bounded by what has passed since, however long the steps took.
+    QElapsedTimer sinceBuilt;
+    sinceBuilt.start();
     AgController agController;
     QCOMPARE(agController.init(false, meter(kMeter, {group(QStringLiteral("A"))}),
                                group(QStringLiteral("A"))),
@@ -233,7 +237,9 @@ void ControllersTest::idleControllersSleepUntilTheirNextDuty()
     agController.step();
     // Nothing to do until the backup check is due.
     const qint64 untilBackup = agController.sleepBeforeNextRound();
-    QVERIFY2(untilBackup > 200 && untilBackup <= 300, qPrintable(QString::number(untilBackup)));
+    const qint64 passed = sinceBuilt.elapsed();
+    QVERIFY2(untilBackup <= 300 && untilBackup >= 300 - passed,
+             qPrintable(QStringLiteral("%1 ms left after %2 ms").arg(untilBackup).arg(passed)));
     agController.pause();
     agController.step();
     QCOMPARE(agController.sleepBeforeNextRound(), PausableController::kMaxIdleSleepMs);
@@ -249,39 +255,39 @@ void ControllersTest::idleControllersSleepUntilTheirNextDuty()
 
 void ControllersTest::idleControllerRunsAPostedCommandAtOnce()
 {
-    AAudioGroup *audioGroup = startOneAudioGroup(QStringLiteral("A"));
-    QVERIFY(audioGroup);
-    QTRY_VERIFY(!m_manager->findInstrument(kMeter)->isPaused());
-
-    // Each command posted to a sleeping controller, the time until its handler has run.
-    auto latencies = [this](const QString &call, const std::function<void()> &post) {
-        std::vector<qint64> us;
-        for (int i = 0; i < 15; ++i) {
-            QThread::msleep(20 + 7 * (i % 3)); // well into the sleep, not in step with it
-            const int before = m_system->callCount(call);
-            QElapsedTimer timer;
-            timer.start();
-            post();
-            while (m_system->callCount(call) == before && timer.elapsed() < 2000)
-                QThread::usleep(50);
-            us.push_back(timer.nsecsElapsed() / 1000);
-        }
-        std::sort(us.begin(), us.end());
-        return us;
-    };
-    const std::vector<qint64> agUs = latencies(QStringLiteral("updateAgViolationStatus"),
-                                               [audioGroup] { audioGroup->publishViolations(); });
-    AInstrument *instrument = m_manager->findInstrument(kMeter);
-    const std::vector<qint64> instrumentUs =
-        latencies(QStringLiteral("updateAcquisitionStatus"),
-                  [instrument] { instrument->requestAcquisitionStatus(); });
-    for (const std::vector<qint64> *us : {&agUs, &instrumentUs}) {
-        const QString text = QStringLiteral("median %1 us, slowest %2 us")
-                                 .arg(us->at(us->size() / 2))
-                                 .arg(us->back());
-        QVERIFY2(us->at(us->size() / 2) < 3000, qPrintable(text));
-        QVERIFY2(us->back() < 100000, qPrintable(text));
+    // Idle for an hour unless woken: a command that runs within a minute ran because posting
+    // it woke the thread, at any pace of the machine. (The backup check is ten minutes away.)
+    constexpr qint64 kIdleMs = 3600000;
+    constexpr int kWokenBoundMs = 60000;
+    AgController agController;
+    QCOMPARE(agController.init(false, meter(kMeter, {group(QStringLiteral("A"))}),
+                               group(QStringLiteral("A"))),
+             0);
+    InstrumentController instrumentController;
+    QCOMPARE(instrumentController.init(false, meter(kMeter, {group(QStringLiteral("A"))})), 0);
+    for (PausableController *controller :
+         {static_cast<PausableController *>(&agController),
+          static_cast<PausableController *>(&instrumentController)}) {
+        controller->setMaxIdleSleepMs(kIdleMs);
+        QCOMPARE(controller->startThread(), 0);
+        controller->unpause();
     }
+    auto runsWhenPosted = [this](PausableController &controller, int type, const QString &call) {
+        for (int i = 0; i < 3; ++i) {
+            QThread::msleep(20); // well into the sleep, most likely; a post before it wakes too
+            const int before = m_system->callCount(call);
+            QCOMPARE(controller.enqueue(new Command(type)), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(m_system->callCount(call) > before, kWokenBoundMs);
+        }
+    };
+    runsWhenPosted(agController, AgController::CmdPublishViolations,
+                   QStringLiteral("updateAgViolationStatus"));
+    runsWhenPosted(instrumentController, InstrumentController::CmdPublishStatus,
+                   QStringLiteral("updateAcquisitionStatus"));
+    agController.stop();
+    instrumentController.stop();
+    QTRY_VERIFY_WITH_TIMEOUT(agController.isFinished() && instrumentController.isFinished(),
+                             kWokenBoundMs);
 }
 
 void ControllersTest::storeCodeReachesDeviceAndGapBatchCounts()
