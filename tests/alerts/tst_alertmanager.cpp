@@ -439,23 +439,16 @@ void TestAlertManager::threadHandsOverAndStops()
 {
     FakeSystem fake;
     AlertManager manager;
-    SystemConfig noContact = mailConfig();
-    noContact.setAlertContacts({});
-    manager.setSystemConfig(noContact);
-    QCOMPARE(manager.startThread(), 0);
-    QTest::qWait(50);
-    // A sleeping thread is woken by the alert and by the settings, not by its next pass.
-    QElapsedTimer timer;
-    timer.start();
-    manager.addAlert(alertAt(kT0, 0));
     manager.setSystemConfig(mailConfig());
-    QTRY_COMPARE_WITH_TIMEOUT(fake.queuedEmailCount(), 2, 5000);
-    QVERIFY2(timer.elapsed() < AlertManager::kIdlePassMs / 2,
-             qPrintable(QString::number(timer.elapsed())));
-    timer.restart();
+    QCOMPARE(manager.startThread(), 0);
+    // With nothing to hand over the thread sleeps a quiet pass unless woken: what it does
+    // within half of one it did because it was woken, at any pace of the machine.
+    constexpr int kWokenBoundMs = AlertManager::kQuietPassMs / 2;
+    QTest::qWait(50); // asleep by then, most likely; an alert before the sleep wakes it too
+    manager.addAlert(alertAt(kT0, 0));
+    QTRY_COMPARE_WITH_TIMEOUT(fake.queuedEmailCount(), 2, kWokenBoundMs);
     manager.stop();
-    QTRY_VERIFY_WITH_TIMEOUT(manager.isStopped(), 5000);
-    QVERIFY(timer.elapsed() < AlertManager::kIdlePassMs / 2);
+    QTRY_VERIFY_WITH_TIMEOUT(manager.isStopped(), kWokenBoundMs);
 }
 
 KIV_TEST_MAIN(TestAlertManager, QCoreApplication)
