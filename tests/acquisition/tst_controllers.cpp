@@ -194,8 +194,18 @@ void ControllersTest::managerLookupsAndFanOut()
     QTRY_VERIFY(m_manager->areAllPaused());
     m_manager->unpauseAll();
     QTRY_VERIFY(!m_manager->findInstrument(kMeter)->isPaused());
+    // A status not yet shown is published by the instrument's own round or on this request,
+    // whichever comes first; the two may cross and publish it twice. Each instrument's comes:
+    // M1's with its two audiogroups, M2's with none.
     m_manager->requestStatusUpdates();
-    QTRY_COMPARE(m_system->callCount(QStringLiteral("updateAcquisitionStatus")), 2);
+    auto publishedSizes = [this] {
+        QList<int> sizes;
+        const QList<QList<AcquisitionAg>> updates = m_system->acquisitionStatusUpdates();
+        for (const QList<AcquisitionAg> &update : updates)
+            sizes << update.size();
+        return sizes;
+    };
+    QTRY_VERIFY(publishedSizes().contains(2) && publishedSizes().contains(0));
     QTRY_COMPARE(m_system->callCount(QStringLiteral("updateAgViolationStatus")), 2);
     m_manager->pauseAll();
     QTRY_VERIFY(m_manager->areAllPaused());
