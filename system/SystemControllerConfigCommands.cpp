@@ -23,6 +23,8 @@
 #include <StartGenerateManualReportCommandParameter.h>
 #include <SystemCommand.h>
 
+#include <type_traits>
+
 namespace {
 
 void showAlert(const QString &text)
@@ -43,187 +45,206 @@ InstrumentManager *instrumentManager()
     return system ? system->getInstrumentManager() : nullptr;
 }
 
+using Handler = int (*)(SystemController &system, Command *command);
+
+// A command without a payload: the configuration controller's operation.
+template <void (ConfigController::*Operation)()> int run(SystemController &system, Command *)
+{
+    (system.getConfigController().*Operation)();
+    return 0;
+}
+
+template <typename Parameter> Parameter *payloadOf(int (*)(SystemController &, Parameter &));
+
+// A command whose payload must be of the class that its handler takes; a missing or wrong
+// payload is -1.
+template <auto Handle> int withPayload(SystemController &system, Command *command)
+{
+    using Parameter = std::remove_pointer_t<decltype(payloadOf(Handle))>;
+    auto *parameter = command->parameterAs<Parameter>();
+    return parameter ? Handle(system, *parameter) : -1;
+}
+
+int changeInstrumentConfig(SystemController &system, ConfigChangeCommandParameter &parameter)
+{
+    system.getConfigController().requestChangeConfig(parameter.getInstrumentConfig());
+    return 0;
+}
+
+int addDeviceReply(SystemController &system, DeviceNetworkInterfaceReply &reply)
+{
+    // The text stays the command's; it is read during the call only.
+    system.getConfigController().onNetworkReply(reply.getNetworkError(), reply.getRequestId(),
+                                                reply.getReplyData());
+    return 0;
+}
+
+int submitAddInstrument(SystemController &system, AddInstrumentCommandParameter &parameter)
+{
+    system.getConfigController().submitAddInstrument(parameter.getAddress(),
+                                                     parameter.getPassword());
+    return 0;
+}
+
+int removeAudiogroups(SystemController &system, RemoveAudiogroupCommandParameter &parameter)
+{
+    GenerateReportViewController *reports = reportController();
+    if (reports && reports->isBusy())
+        showAlert(QStringLiteral("Could not delete audiogroups; report generation in progress."));
+    else
+        system.getConfigController().requestDeleteAudiogroups(parameter.getSelection());
+    return 0;
+}
+
+int enableAgLogging(SystemController &system, AgLoggingChangeParameter &parameter)
+{
+    system.getConfigController().requestEnableAgLogging(parameter.getInstrumentName(),
+                                                        parameter.getAgName());
+    return 0;
+}
+
+int disableAgLogging(SystemController &system, AgLoggingChangeParameter &parameter)
+{
+    system.getConfigController().requestDisableAgLogging(parameter.getInstrumentName(),
+                                                         parameter.getAgName());
+    return 0;
+}
+
+int startAcquisition(SystemController &system, AcquisitionStartCommandParameter &parameter)
+{
+    system.getConfigController().requestStartAgAcquisition(parameter.getInstrumentName(),
+                                                           parameter.getAgName());
+    return 0;
+}
+
+int startGenerateManualReport(SystemController &system,
+                              StartGenerateManualReportCommandParameter &parameter)
+{
+    GenerateReportViewController *reports = reportController();
+    if (reports && reports->isBusy())
+        return 0;
+    if (system.getConfigController().hasOperationOfType(ConfigController::DeleteAudiogroups))
+        showAlert(
+            QStringLiteral("Could not generate reports; delete audiogroup operation pending."));
+    else if (parameter.getReports().isEmpty())
+        showAlert(QStringLiteral("Could not generate reports; no audiogroups selected."));
+    else if (reports)
+        reports->startMonitoring(parameter.getReports(), parameter.getDuration());
+    return 0;
+}
+
+int manualReportFinished(SystemController &, GenerateManualReportFinishCommandParameter &parameter)
+{
+    if (GenerateReportViewController *reports = reportController())
+        reports->onReportTaskFinished(parameter.getNameKey(), parameter.isConverted(),
+                                      parameter.isFailed(), parameter.getMessage());
+    return 0;
+}
+
+int requestDbImport(SystemController &system, DBImportRequestCommandParameter &parameter)
+{
+    // Nothing below the data folder is imported (a live database, the configuration),
+    // except the backups, which the backup manager offers for import.
+    const QString path = parameter.getFilePath();
+    if (isDirectlyInDataFolder(path) || (isInDataFolderTree(path) && !isInLogBackupFolder(path))) {
+        showAlert(QStringLiteral(
+            "Import operation is not allowed for files from KIV's data folder. Please move "
+            "the file you wish to import to another folder and try again."));
+        return -1;
+    }
+    system.getConfigController().requestDBImport(path, parameter.getNameSuffixFlag(),
+                                                 parameter.getNameSuffix());
+    return 0;
+}
+
+int cancelDbImport(SystemController &system, DBImportCancelCommandParameter &parameter)
+{
+    system.getConfigController().cancelDBImport(parameter.getCancelKey());
+    return 0;
+}
+
+int replyDbImportStatus(SystemController &system, DBImportStatusReplyCommandParameter &parameter)
+{
+    system.getConfigController().setDBImportStatus(parameter.isCompleted(), parameter.isFailed(),
+                                                   parameter.getMessage(), parameter.getProgress(),
+                                                   parameter.getTotal());
+    return 0;
+}
+
+int requestHijackPermission(SystemController &system, HijackPermissionCommandParameter &parameter)
+{
+    // A request that cannot be held releases its meter at once.
+    if (system.getHijackPermissionManager().addRequest(parameter.getInstrumentName()) != 0) {
+        if (InstrumentManager *manager = instrumentManager())
+            manager->resetHijackRequest(parameter.getInstrumentName());
+    }
+    return 0;
+}
+
+int allowHijack(SystemController &system, ReplyHijackPermissionCommandParameter &parameter)
+{
+    const int result = system.getHijackPermissionManager().answerRequest(parameter.getRequestId());
+    if (result != 0)
+        return result;
+    // Allowed: the device goes on and takes the meter over.
+    if (InstrumentManager *manager = instrumentManager())
+        manager->allowHijackRequest(parameter.getInstrumentName());
+    return 0;
+}
+
+int denyHijack(SystemController &system, ReplyHijackPermissionCommandParameter &parameter)
+{
+    const int result = system.getHijackPermissionManager().answerRequest(parameter.getRequestId());
+    if (result != 0)
+        return result;
+    system.getConfigController().requestHijackUncheck(parameter.getInstrumentName());
+    return 0;
+}
+
+struct ConfigCommand
+{
+    SystemCommand::Type type;
+    Handler handle;
+};
+
+// One row a command: its type and its handler.
+const ConfigCommand kConfigCommands[] = {
+    {SystemCommand::ChangeInstrumentConfig, withPayload<changeInstrumentConfig>},
+    {SystemCommand::AddDeviceReply, withPayload<addDeviceReply>},
+    {SystemCommand::StartAddInstrument, run<&ConfigController::requestAddInstrument>},
+    {SystemCommand::SubmitAddInstrument, withPayload<submitAddInstrument>},
+    {SystemCommand::CancelAddInstrument, run<&ConfigController::cancelAddInstrument>},
+    {SystemCommand::RemoveAudiogroups, withPayload<removeAudiogroups>},
+    {SystemCommand::OpenSettings, run<&ConfigController::requestSettings>},
+    {SystemCommand::CancelSettings, run<&ConfigController::cancelSettings>},
+    {SystemCommand::SaveSettings, run<&ConfigController::saveSettings>},
+    {SystemCommand::ConfirmDeleteAudiogroups, run<&ConfigController::confirmOperation>},
+    {SystemCommand::CancelDeleteAudiogroups, run<&ConfigController::refuseOperation>},
+    {SystemCommand::StartManualAcquisition, run<&ConfigController::requestStartManualAcquisition>},
+    {SystemCommand::StopManualAcquisition, run<&ConfigController::requestStopManualAcquisition>},
+    {SystemCommand::StartAutoAcquisition, run<&ConfigController::requestStartAutoAcquisition>},
+    {SystemCommand::StopAutoAcquisition, run<&ConfigController::requestStopAutoAcquisition>},
+    {SystemCommand::EnableAgLogging, withPayload<enableAgLogging>},
+    {SystemCommand::DisableAgLogging, withPayload<disableAgLogging>},
+    {SystemCommand::StartAcquisition, withPayload<startAcquisition>},
+    {SystemCommand::StartGenerateManualReport, withPayload<startGenerateManualReport>},
+    {SystemCommand::ManualReportFinished, withPayload<manualReportFinished>},
+    {SystemCommand::RequestDbImport, withPayload<requestDbImport>},
+    {SystemCommand::CancelDbImport, withPayload<cancelDbImport>},
+    {SystemCommand::ReplyDbImportStatus, withPayload<replyDbImportStatus>},
+    {SystemCommand::RequestHijackPermission, withPayload<requestHijackPermission>},
+    {SystemCommand::AllowHijack, withPayload<allowHijack>},
+    {SystemCommand::DenyHijack, withPayload<denyHijack>},
+};
+
 } // namespace
 
 int SystemController::dispatchConfigCommand(Command *command)
 {
-    ConfigController &config = m_configController;
     const int type = command->getType();
-    switch (type) {
-    case SystemCommand::ChangeInstrumentConfig: {
-        auto *parameter = command->parameterAs<ConfigChangeCommandParameter>();
-        if (!parameter)
-            return -1;
-        config.requestChangeConfig(parameter->getInstrumentConfig());
-        return 0;
+    for (const ConfigCommand &row : kConfigCommands) {
+        if (row.type == type)
+            return row.handle(*this, command);
     }
-    case SystemCommand::AddDeviceReply: {
-        auto *parameter = command->parameterAs<DeviceNetworkInterfaceReply>();
-        if (!parameter)
-            return -1;
-        // The text stays the command's; it is read during the call only.
-        config.onNetworkReply(parameter->getNetworkError(), parameter->getRequestId(),
-                              parameter->getReplyData());
-        return 0;
-    }
-    case SystemCommand::StartAddInstrument:
-        config.requestAddInstrument();
-        return 0;
-    case SystemCommand::SubmitAddInstrument: {
-        auto *parameter = command->parameterAs<AddInstrumentCommandParameter>();
-        if (!parameter)
-            return -1;
-        config.submitAddInstrument(parameter->getAddress(), parameter->getPassword());
-        return 0;
-    }
-    case SystemCommand::CancelAddInstrument:
-        config.cancelAddInstrument();
-        return 0;
-    case SystemCommand::RemoveAudiogroups: {
-        auto *parameter = command->parameterAs<RemoveAudiogroupCommandParameter>();
-        if (!parameter)
-            return -1;
-        GenerateReportViewController *reports = reportController();
-        if (reports && reports->isBusy())
-            showAlert(
-                QStringLiteral("Could not delete audiogroups; report generation in progress."));
-        else
-            config.requestDeleteAudiogroups(parameter->getSelection());
-        return 0;
-    }
-    case SystemCommand::OpenSettings:
-        config.requestSettings();
-        return 0;
-    case SystemCommand::CancelSettings:
-        config.cancelSettings();
-        return 0;
-    case SystemCommand::SaveSettings:
-        config.saveSettings();
-        return 0;
-    case SystemCommand::ConfirmDeleteAudiogroups:
-        config.confirmOperation();
-        return 0;
-    case SystemCommand::CancelDeleteAudiogroups:
-        config.refuseOperation();
-        return 0;
-    case SystemCommand::StartManualAcquisition:
-        config.requestStartManualAcquisition();
-        return 0;
-    case SystemCommand::StopManualAcquisition:
-        config.requestStopManualAcquisition();
-        return 0;
-    case SystemCommand::StartAutoAcquisition:
-        config.requestStartAutoAcquisition();
-        return 0;
-    case SystemCommand::StopAutoAcquisition:
-        config.requestStopAutoAcquisition();
-        return 0;
-    case SystemCommand::EnableAgLogging:
-    case SystemCommand::DisableAgLogging: {
-        auto *parameter = command->parameterAs<AgLoggingChangeParameter>();
-        if (!parameter)
-            return -1;
-        if (type == SystemCommand::EnableAgLogging)
-            config.requestEnableAgLogging(parameter->getInstrumentName(), parameter->getAgName());
-        else
-            config.requestDisableAgLogging(parameter->getInstrumentName(), parameter->getAgName());
-        return 0;
-    }
-    case SystemCommand::StartAcquisition: {
-        auto *parameter = command->parameterAs<AcquisitionStartCommandParameter>();
-        if (!parameter)
-            return -1;
-        config.requestStartAgAcquisition(parameter->getInstrumentName(), parameter->getAgName());
-        return 0;
-    }
-    case SystemCommand::StartGenerateManualReport: {
-        auto *parameter = command->parameterAs<StartGenerateManualReportCommandParameter>();
-        if (!parameter)
-            return -1;
-        GenerateReportViewController *reports = reportController();
-        if (reports && reports->isBusy())
-            return 0;
-        if (config.hasOperationOfType(ConfigController::DeleteAudiogroups))
-            showAlert(
-                QStringLiteral("Could not generate reports; delete audiogroup operation pending."));
-        else if (parameter->getReports().isEmpty())
-            showAlert(QStringLiteral("Could not generate reports; no audiogroups selected."));
-        else if (reports)
-            reports->startMonitoring(parameter->getReports(), parameter->getDuration());
-        return 0;
-    }
-    case SystemCommand::ManualReportFinished: {
-        auto *parameter = command->parameterAs<GenerateManualReportFinishCommandParameter>();
-        if (!parameter)
-            return -1;
-        if (GenerateReportViewController *reports = reportController())
-            reports->onReportTaskFinished(parameter->getNameKey(), parameter->isConverted(),
-                                          parameter->isFailed(), parameter->getMessage());
-        return 0;
-    }
-    case SystemCommand::RequestDbImport: {
-        auto *parameter = command->parameterAs<DBImportRequestCommandParameter>();
-        if (!parameter)
-            return -1;
-        // Nothing below the data folder is imported (a live database, the configuration),
-        // except the backups, which the backup manager offers for import.
-        const QString path = parameter->getFilePath();
-        if (isDirectlyInDataFolder(path) ||
-            (isInDataFolderTree(path) && !isInLogBackupFolder(path))) {
-            showAlert(QStringLiteral(
-                "Import operation is not allowed for files from KIV's data folder. Please move "
-                "the file you wish to import to another folder and try again."));
-            return -1;
-        }
-        config.requestDBImport(parameter->getFilePath(), parameter->getNameSuffixFlag(),
-                               parameter->getNameSuffix());
-        return 0;
-    }
-    case SystemCommand::CancelDbImport: {
-        auto *parameter = command->parameterAs<DBImportCancelCommandParameter>();
-        if (!parameter)
-            return -1;
-        config.cancelDBImport(parameter->getCancelKey());
-        return 0;
-    }
-    case SystemCommand::ReplyDbImportStatus: {
-        auto *parameter = command->parameterAs<DBImportStatusReplyCommandParameter>();
-        if (!parameter)
-            return -1;
-        config.setDBImportStatus(parameter->isCompleted(), parameter->isFailed(),
-                                 parameter->getMessage(), parameter->getProgress(),
-                                 parameter->getTotal());
-        return 0;
-    }
-    case SystemCommand::RequestHijackPermission: {
-        auto *parameter = command->parameterAs<HijackPermissionCommandParameter>();
-        if (!parameter)
-            return -1;
-        // A request that cannot be held releases its meter at once.
-        if (m_hijackPermissionManager.addRequest(parameter->getInstrumentName()) != 0) {
-            if (InstrumentManager *manager = instrumentManager())
-                manager->resetHijackRequest(parameter->getInstrumentName());
-        }
-        return 0;
-    }
-    case SystemCommand::AllowHijack:
-    case SystemCommand::DenyHijack: {
-        auto *parameter = command->parameterAs<ReplyHijackPermissionCommandParameter>();
-        if (!parameter)
-            return -1;
-        const int result = m_hijackPermissionManager.answerRequest(parameter->getRequestId());
-        if (result != 0)
-            return result;
-        if (type == SystemCommand::AllowHijack) {
-            // Allowed: the device goes on and takes the meter over.
-            if (InstrumentManager *manager = instrumentManager())
-                manager->allowHijackRequest(parameter->getInstrumentName());
-        } else {
-            config.requestHijackUncheck(parameter->getInstrumentName());
-        }
-        return 0;
-    }
-    default:
-        return 0;
-    }
+    return 0;
 }
