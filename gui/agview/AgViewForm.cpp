@@ -45,6 +45,8 @@ const char *const kProgressBarSheet =
     "  color: white;\n"
     "}";
 
+const char *const kClearBackground = "background-color: rgba(0,0,0,0);";
+
 const char *const kMarkerLabelLook =
     "QLabel\n{\nbackground-color: rgba(0,0,0,0);\nborder: none;\ncolor: #898989;\n"
     "font-size: 11px;\n";
@@ -75,6 +77,121 @@ QFont verdana()
     return font;
 }
 
+// The four buttons that choose the plotted curves, at the plot page's header's right end.
+void setupCurveButtons(AgViewForm &f)
+{
+    f.rightButtonsWrapper = makeWidget(f.controllsWrapperWidgetPlot, "rightButtonsWrapper");
+    f.rightButtonsWrapper->setMinimumSize(226, 53);
+    PlotValueSelectionCheckbox **selects[] = {&f.plotSelectTP, &f.plotSelectM, &f.plotSelectS,
+                                              &f.plotSelectI};
+    const char *const selectNames[] = {"plotSelectTP", "plotSelectM", "plotSelectS", "plotSelectI"};
+    const int selectX[] = {0, 71, 122, 173};
+    for (int i = 0; i < 4; ++i) {
+        auto *button = new PlotValueSelectionCheckbox(f.rightButtonsWrapper);
+        button->setObjectName(QLatin1String(selectNames[i]));
+        button->setGeometry(QRect(selectX[i], 7, 46, 47));
+        button->setStyleSheet(QLatin1String(kClearBackground));
+        *selects[i] = button;
+    }
+}
+
+// The plot page's header row: the logo, the live, zoom, go-to-time and marker buttons,
+// the target and the four curve buttons.
+void setupPlotHeader(AgViewForm &f)
+{
+    f.controllsWrapperWidgetPlot = makeWidget(nullptr, "controllsWrapperWidgetPlot",
+                                              QStringLiteral("background-color: none;"));
+    f.controllsWrapperWidgetPlot->setMinimumWidth(1024);
+    f.controlsWrapper = makeFormGrid(f.controllsWrapperWidgetPlot, "controlsWrapper");
+    f.logo = makeLabel(f.controllsWrapperWidgetPlot, "logo",
+                       QStringLiteral("margin-left: 15px;\n    margin-right: 15px;\n    "
+                                      "margin-top: 13px;"));
+    f.logo->setMinimumSize(123, 20);
+    f.logo->setPixmap(QPixmap(QStringLiteral(":/main/NUV_logo.png")));
+    f.logo->setMargin(0);
+    f.controlsWrapper->addWidget(f.logo, 0, 0);
+    f.leftButtonsWrapperSpacer1 =
+        makeWidget(f.controllsWrapperWidgetPlot, "leftButtonsWrapperSpacer1");
+    f.controlsWrapper->addWidget(f.leftButtonsWrapperSpacer1, 0, 1);
+    f.leftButtonsWrapper = makeWidget(f.controllsWrapperWidgetPlot, "leftButtonsWrapper");
+    f.leftButtonsWrapper->setMinimumWidth(663);
+    f.runPause = new DoubleTextCheckboxButton(f.leftButtonsWrapper);
+    f.runPause->setObjectName(QStringLiteral("runPause"));
+    f.runPause->setGeometry(QRect(0, 7, 46, 47));
+    f.runPause->setStyleSheet(QLatin1String(kClearBackground));
+    f.viewZoomSelector = new AgViewZoomSelector(f.leftButtonsWrapper);
+    f.viewZoomSelector->setObjectName(QStringLiteral("viewZoomSelector"));
+    f.viewZoomSelector->setGeometry(QRect(60, 7, 432, 47));
+    f.viewZoomSelector->setStyleSheet(QString());
+    f.goToTime = new SimpleButton(f.leftButtonsWrapper);
+    f.goToTime->setObjectName(QStringLiteral("goToTime"));
+    f.goToTime->setGeometry(QRect(547, 7, 46, 47));
+    f.goToTime->setEnabled(true);
+    f.goToTime->setStyleSheet(QLatin1String(kClearBackground));
+    f.markerToggle = new DoubleTextCheckboxButton(f.leftButtonsWrapper);
+    f.markerToggle->setObjectName(QStringLiteral("markerToggle"));
+    f.markerToggle->setGeometry(QRect(597, 7, 46, 47));
+    f.markerToggle->setStyleSheet(QLatin1String(kClearBackground));
+    f.targetLabel = makeLabel(f.leftButtonsWrapper, "targetLabel", QStringLiteral("color:white;"));
+    f.targetLabel->setGeometry(QRect(418, 20, 115, 21));
+    f.targetLabel->setFont(verdana());
+    TextRoom::growRow(f.leftButtonsWrapper);
+    f.controlsWrapper->addWidget(f.leftButtonsWrapper, 0, 2);
+    f.leftButtonsWrapperSpacer2 =
+        makeWidget(f.controllsWrapperWidgetPlot, "leftButtonsWrapperSpacer2");
+    f.controlsWrapper->addWidget(f.leftButtonsWrapperSpacer2, 0, 3);
+    setupCurveButtons(f);
+    f.controlsWrapper->addWidget(f.rightButtonsWrapper, 0, 4);
+    f.stackedWidgetHeaderButtons->addWidget(f.controllsWrapperWidgetPlot);
+}
+
+// The table page's header row: the logo, the live and go-to-time buttons and the texts.
+void setupTableHeader(AgViewForm &f)
+{
+    f.controllsWrapperWidgetTableView = makeWidget(nullptr, "controllsWrapperWidgetTableView",
+                                                   QStringLiteral("background-color: none;"));
+    f.controllsWrapperWidgetTableView->setMinimumWidth(1024);
+    f.controlsWrapper1 = makeFormGrid(f.controllsWrapperWidgetTableView, "controlsWrapper1");
+    f.logo1 = makeLabel(f.controllsWrapperWidgetTableView, "logo1",
+                        QStringLiteral("margin-left: 23px;\n   margin-right: 23px;\n   "
+                                       "margin-top: 13px;"));
+    f.logo1->setMinimumSize(132, 20);
+    f.logo1->setPixmap(QPixmap(QStringLiteral(":/main/NUV_logo.png")));
+    f.controlsWrapper1->addWidget(f.logo1, 0, 0);
+    f.leftButtonsWrapperSpacer11 =
+        makeWidget(f.controllsWrapperWidgetTableView, "leftButtonsWrapperSpacer11");
+    f.controlsWrapper1->addWidget(f.leftButtonsWrapperSpacer11, 0, 1);
+    f.leftButtonsWrapper_2 = makeWidget(f.controllsWrapperWidgetTableView, "leftButtonsWrapper_2");
+    f.leftButtonsWrapper_2->setMinimumWidth(535);
+    f.runPauseTableView = new DoubleTextCheckboxButton(f.leftButtonsWrapper_2);
+    f.runPauseTableView->setObjectName(QStringLiteral("runPauseTableView"));
+    f.runPauseTableView->setGeometry(QRect(0, 7, 46, 47));
+    f.runPauseTableView->setStyleSheet(QLatin1String(kClearBackground));
+    f.goToTimeTableView = new SimpleButton(f.leftButtonsWrapper_2);
+    f.goToTimeTableView->setObjectName(QStringLiteral("goToTimeTableView"));
+    f.goToTimeTableView->setGeometry(QRect(448, 7, 46, 47));
+    f.goToTimeTableView->setEnabled(true);
+    f.goToTimeTableView->setStyleSheet(QLatin1String(kClearBackground));
+    TextRoom::growRow(f.leftButtonsWrapper_2);
+    f.controlsWrapper1->addWidget(f.leftButtonsWrapper_2, 0, 2);
+    f.rightButtonsWrapper1 = makeWidget(f.controllsWrapperWidgetTableView, "rightButtonsWrapper1");
+    // Wide enough for "Loudness mode: EBU R128, Target: -23 LUFS".
+    f.rightButtonsWrapper1->setMinimumSize(320, 53);
+    const QString white = QStringLiteral("color:white;");
+    f.loudnessModeLabel = makeLabel(f.rightButtonsWrapper1, "loudnessModeLabel", white);
+    f.loudnessModeLabel->setGeometry(QRect(0, -1, 312, 31));
+    f.loudnessModeLabel->setFont(verdana());
+    f.timeLabel = makeLabel(f.rightButtonsWrapper1, "timeLabel", white);
+    f.timeLabel->setGeometry(QRect(0, 20, 221, 21));
+    f.timeLabel->setFont(verdana());
+    f.dateLevel = makeLabel(f.rightButtonsWrapper1, "dateLevel", white);
+    f.dateLevel->setGeometry(QRect(0, 40, 221, 16));
+    f.dateLevel->setFont(verdana());
+    TextRoom::growRow(f.rightButtonsWrapper1);
+    f.controlsWrapper1->addWidget(f.rightButtonsWrapper1, 0, 3);
+    f.stackedWidgetHeaderButtons->addWidget(f.controllsWrapperWidgetTableView);
+}
+
 void setupHeader(AgViewForm &f)
 {
     f.topBarWrapper =
@@ -95,108 +212,8 @@ void setupHeader(AgViewForm &f)
     f.stackedWidgetHeaderButtons->setObjectName(QStringLiteral("stackedWidgetHeaderButtons"));
     f.stackedWidgetHeaderButtons->setStyleSheet(QStringLiteral("background-color: none;"));
 
-    // The plot page's header.
-    f.controllsWrapperWidgetPlot = makeWidget(nullptr, "controllsWrapperWidgetPlot",
-                                              QStringLiteral("background-color: none;"));
-    f.controllsWrapperWidgetPlot->setMinimumWidth(1024);
-    f.controlsWrapper = makeFormGrid(f.controllsWrapperWidgetPlot, "controlsWrapper");
-    f.logo = makeLabel(f.controllsWrapperWidgetPlot, "logo",
-                       QStringLiteral("margin-left: 15px;\n    margin-right: 15px;\n    "
-                                      "margin-top: 13px;"));
-    f.logo->setMinimumSize(123, 20);
-    f.logo->setPixmap(QPixmap(QStringLiteral(":/main/NUV_logo.png")));
-    f.logo->setMargin(0);
-    f.controlsWrapper->addWidget(f.logo, 0, 0);
-    f.leftButtonsWrapperSpacer1 =
-        makeWidget(f.controllsWrapperWidgetPlot, "leftButtonsWrapperSpacer1");
-    f.controlsWrapper->addWidget(f.leftButtonsWrapperSpacer1, 0, 1);
-    f.leftButtonsWrapper = makeWidget(f.controllsWrapperWidgetPlot, "leftButtonsWrapper");
-    f.leftButtonsWrapper->setMinimumWidth(663);
-    const QString clear = QStringLiteral("background-color: rgba(0,0,0,0);");
-    f.runPause = new DoubleTextCheckboxButton(f.leftButtonsWrapper);
-    f.runPause->setObjectName(QStringLiteral("runPause"));
-    f.runPause->setGeometry(QRect(0, 7, 46, 47));
-    f.runPause->setStyleSheet(clear);
-    f.viewZoomSelector = new AgViewZoomSelector(f.leftButtonsWrapper);
-    f.viewZoomSelector->setObjectName(QStringLiteral("viewZoomSelector"));
-    f.viewZoomSelector->setGeometry(QRect(60, 7, 432, 47));
-    f.viewZoomSelector->setStyleSheet(QString());
-    f.goToTime = new SimpleButton(f.leftButtonsWrapper);
-    f.goToTime->setObjectName(QStringLiteral("goToTime"));
-    f.goToTime->setGeometry(QRect(547, 7, 46, 47));
-    f.goToTime->setEnabled(true);
-    f.goToTime->setStyleSheet(clear);
-    f.markerToggle = new DoubleTextCheckboxButton(f.leftButtonsWrapper);
-    f.markerToggle->setObjectName(QStringLiteral("markerToggle"));
-    f.markerToggle->setGeometry(QRect(597, 7, 46, 47));
-    f.markerToggle->setStyleSheet(clear);
-    f.targetLabel = makeLabel(f.leftButtonsWrapper, "targetLabel", QStringLiteral("color:white;"));
-    f.targetLabel->setGeometry(QRect(418, 20, 115, 21));
-    f.targetLabel->setFont(verdana());
-    TextRoom::growRow(f.leftButtonsWrapper);
-    f.controlsWrapper->addWidget(f.leftButtonsWrapper, 0, 2);
-    f.leftButtonsWrapperSpacer2 =
-        makeWidget(f.controllsWrapperWidgetPlot, "leftButtonsWrapperSpacer2");
-    f.controlsWrapper->addWidget(f.leftButtonsWrapperSpacer2, 0, 3);
-    f.rightButtonsWrapper = makeWidget(f.controllsWrapperWidgetPlot, "rightButtonsWrapper");
-    f.rightButtonsWrapper->setMinimumSize(226, 53);
-    PlotValueSelectionCheckbox **selects[] = {&f.plotSelectTP, &f.plotSelectM, &f.plotSelectS,
-                                              &f.plotSelectI};
-    const char *const selectNames[] = {"plotSelectTP", "plotSelectM", "plotSelectS", "plotSelectI"};
-    const int selectX[] = {0, 71, 122, 173};
-    for (int i = 0; i < 4; ++i) {
-        auto *button = new PlotValueSelectionCheckbox(f.rightButtonsWrapper);
-        button->setObjectName(QLatin1String(selectNames[i]));
-        button->setGeometry(QRect(selectX[i], 7, 46, 47));
-        button->setStyleSheet(clear);
-        *selects[i] = button;
-    }
-    f.controlsWrapper->addWidget(f.rightButtonsWrapper, 0, 4);
-    f.stackedWidgetHeaderButtons->addWidget(f.controllsWrapperWidgetPlot);
-
-    // The table page's header.
-    f.controllsWrapperWidgetTableView = makeWidget(nullptr, "controllsWrapperWidgetTableView",
-                                                   QStringLiteral("background-color: none;"));
-    f.controllsWrapperWidgetTableView->setMinimumWidth(1024);
-    f.controlsWrapper1 = makeFormGrid(f.controllsWrapperWidgetTableView, "controlsWrapper1");
-    f.logo1 = makeLabel(f.controllsWrapperWidgetTableView, "logo1",
-                        QStringLiteral("margin-left: 23px;\n   margin-right: 23px;\n   "
-                                       "margin-top: 13px;"));
-    f.logo1->setMinimumSize(132, 20);
-    f.logo1->setPixmap(QPixmap(QStringLiteral(":/main/NUV_logo.png")));
-    f.controlsWrapper1->addWidget(f.logo1, 0, 0);
-    f.leftButtonsWrapperSpacer11 =
-        makeWidget(f.controllsWrapperWidgetTableView, "leftButtonsWrapperSpacer11");
-    f.controlsWrapper1->addWidget(f.leftButtonsWrapperSpacer11, 0, 1);
-    f.leftButtonsWrapper_2 = makeWidget(f.controllsWrapperWidgetTableView, "leftButtonsWrapper_2");
-    f.leftButtonsWrapper_2->setMinimumWidth(535);
-    f.runPauseTableView = new DoubleTextCheckboxButton(f.leftButtonsWrapper_2);
-    f.runPauseTableView->setObjectName(QStringLiteral("runPauseTableView"));
-    f.runPauseTableView->setGeometry(QRect(0, 7, 46, 47));
-    f.runPauseTableView->setStyleSheet(clear);
-    f.goToTimeTableView = new SimpleButton(f.leftButtonsWrapper_2);
-    f.goToTimeTableView->setObjectName(QStringLiteral("goToTimeTableView"));
-    f.goToTimeTableView->setGeometry(QRect(448, 7, 46, 47));
-    f.goToTimeTableView->setEnabled(true);
-    f.goToTimeTableView->setStyleSheet(clear);
-    TextRoom::growRow(f.leftButtonsWrapper_2);
-    f.controlsWrapper1->addWidget(f.leftButtonsWrapper_2, 0, 2);
-    f.rightButtonsWrapper1 = makeWidget(f.controllsWrapperWidgetTableView, "rightButtonsWrapper1");
-    // Wide enough for "Loudness mode: EBU R128, Target: -23 LUFS".
-    f.rightButtonsWrapper1->setMinimumSize(320, 53);
-    const QString white = QStringLiteral("color:white;");
-    f.loudnessModeLabel = makeLabel(f.rightButtonsWrapper1, "loudnessModeLabel", white);
-    f.loudnessModeLabel->setGeometry(QRect(0, -1, 312, 31));
-    f.loudnessModeLabel->setFont(verdana());
-    f.timeLabel = makeLabel(f.rightButtonsWrapper1, "timeLabel", white);
-    f.timeLabel->setGeometry(QRect(0, 20, 221, 21));
-    f.timeLabel->setFont(verdana());
-    f.dateLevel = makeLabel(f.rightButtonsWrapper1, "dateLevel", white);
-    f.dateLevel->setGeometry(QRect(0, 40, 221, 16));
-    f.dateLevel->setFont(verdana());
-    TextRoom::growRow(f.rightButtonsWrapper1);
-    f.controlsWrapper1->addWidget(f.rightButtonsWrapper1, 0, 3);
-    f.stackedWidgetHeaderButtons->addWidget(f.controllsWrapperWidgetTableView);
+    setupPlotHeader(f);
+    setupTableHeader(f);
     f.gridLayout_3->addWidget(f.stackedWidgetHeaderButtons, 0, 0);
 
     f.tabSelectorPlaceholder = new TabBarSelector(f.topBarWrapper);
@@ -244,6 +261,32 @@ void setupNumericPanel(AgViewForm &f, QWidget *parent)
         f.gridLayout_7->addWidget(*r.value, row, 1);
         f.gridLayout_7->addWidget(*r.unit, row, 2);
     }
+}
+
+// The go-to-marker A and B buttons at the top of the marker panel.
+void setupMarkerButtons(AgViewForm &f)
+{
+    f.markerButtons =
+        makeWidget(f.markerInfoWrapper, "markerButtons", QStringLiteral("font-size: 16px;"));
+    f.markerButtons->setFixedSize(390, 34);
+    f.gridLayout_12 = makeFormGrid(f.markerButtons, "gridLayout_12", QLayout::SetMaximumSize);
+    f.gridLayout_12->setContentsMargins(5, 0, 6, 0);
+    auto makeMarkerLabel = [&](const char *name, const char *picture, int height) {
+        auto *label = new ClickableLabel(f.markerButtons);
+        label->setObjectName(QLatin1String(name));
+        label->setFixedSize(35, height);
+        label->setPixmap(QPixmap(QLatin1String(picture)));
+        label->setScaledContents(false);
+        label->setMargin(0);
+        label->setIndent(0);
+        return label;
+    };
+    f.markerAInfo = makeMarkerLabel("markerAInfo", ":/markers/agview/markers/MarkerAn.png", 34);
+    f.gridLayout_12->addWidget(f.markerAInfo, 0, 0);
+    f.gridLayout_12->addItem(new QSpacerItem(190, 0, QSizePolicy::Expanding, QSizePolicy::Minimum),
+                             0, 1);
+    f.markerBInfo = makeMarkerLabel("markerBInfo", ":/markers/agview/markers/MarkerBn.png", 35);
+    f.gridLayout_12->addWidget(f.markerBInfo, 0, 2);
 }
 
 void setupMarkersPanel(AgViewForm &f, QWidget *parent)
@@ -294,27 +337,7 @@ void setupMarkersPanel(AgViewForm &f, QWidget *parent)
     f.markersInfoBackground->setAttribute(Qt::WA_StyledBackground);
     f.gridLayout_9->addWidget(f.markersInfoBackground, 0, 0);
 
-    f.markerButtons =
-        makeWidget(f.markerInfoWrapper, "markerButtons", QStringLiteral("font-size: 16px;"));
-    f.markerButtons->setFixedSize(390, 34);
-    f.gridLayout_12 = makeFormGrid(f.markerButtons, "gridLayout_12", QLayout::SetMaximumSize);
-    f.gridLayout_12->setContentsMargins(5, 0, 6, 0);
-    auto makeMarkerLabel = [&](const char *name, const char *picture, int height) {
-        auto *label = new ClickableLabel(f.markerButtons);
-        label->setObjectName(QLatin1String(name));
-        label->setFixedSize(35, height);
-        label->setPixmap(QPixmap(QLatin1String(picture)));
-        label->setScaledContents(false);
-        label->setMargin(0);
-        label->setIndent(0);
-        return label;
-    };
-    f.markerAInfo = makeMarkerLabel("markerAInfo", ":/markers/agview/markers/MarkerAn.png", 34);
-    f.gridLayout_12->addWidget(f.markerAInfo, 0, 0);
-    f.gridLayout_12->addItem(new QSpacerItem(190, 0, QSizePolicy::Expanding, QSizePolicy::Minimum),
-                             0, 1);
-    f.markerBInfo = makeMarkerLabel("markerBInfo", ":/markers/agview/markers/MarkerBn.png", 35);
-    f.gridLayout_12->addWidget(f.markerBInfo, 0, 2);
+    setupMarkerButtons(f);
     f.gridLayout_9->addWidget(f.markerButtons, 0, 0, Qt::AlignTop | Qt::AlignHCenter);
 
     f.gridLayout_8->addWidget(f.markerInfoWrapper, 0, 1);
@@ -328,28 +351,9 @@ void setupMarkersPanel(AgViewForm &f, QWidget *parent)
         passive->setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-void setupPlotPage(AgViewForm &f)
+// The plot's scroll bar and the program bar under it.
+void setupPlotBars(AgViewForm &f)
 {
-    f.customPlot = new NUVCustomPlot(f.plotViewPage);
-    f.customPlot->setObjectName(QStringLiteral("customPlot"));
-    f.customPlot->setMinimumSize(1024, 320);
-    f.gridLayout->addWidget(f.customPlot, 0, 0);
-    f.gridLayout->setRowStretch(0, 1);
-
-    // Qt takes only valid sheets; the grey of the form is written as one.
-    f.bottomComponentsOffsetWrapper =
-        makeWidget(f.plotViewPage, "bottomComponentsOffsetWrapper",
-                   QStringLiteral("background-color: rgb(46, 46, 46)"));
-    f.bottomComponentsOffsetWrapper->setMinimumSize(1024, 251);
-    f.bottomComponentsOffsetWrapper->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    f.gridLayout_6 = makeFormGrid(f.bottomComponentsOffsetWrapper, "gridLayout_6");
-    f.gridLayout->addWidget(f.bottomComponentsOffsetWrapper, 1, 0);
-
-    f.bottomComponentsWrapper =
-        makeWidget(f.bottomComponentsOffsetWrapper, "bottomComponentsWrapper");
-    f.bottomComponentsWrapper->setMinimumSize(1024, 230);
-    f.gridLayout_2 = makeFormGrid(f.bottomComponentsWrapper, "gridLayout_2");
-
     f.horizontalScrollBar = new NUVPlotScrollbar(f.bottomComponentsWrapper);
     f.horizontalScrollBar->setObjectName(QStringLiteral("horizontalScrollBar"));
     f.horizontalScrollBar->setFixedHeight(30);
@@ -365,7 +369,11 @@ void setupPlotPage(AgViewForm &f)
                             QStringLiteral("\nKivEpgBarView { background-color: rgb(75,75,75) }"));
     f.epgBar->setAttribute(Qt::WA_StyledBackground);
     f.gridLayout_2->addWidget(f.epgBar, 1, 0, 1, 2);
+}
 
+// The numeric panel and the momentary histogram, side by side.
+void setupHistogramRow(AgViewForm &f)
+{
     f.histogramBackground = makeWidget(f.bottomComponentsWrapper, "histogramBackground",
                                        QStringLiteral("background-color: rgba(70, 70, 70, 255);"));
     f.histogramBackground->setMinimumSize(1024, 130);
@@ -387,7 +395,11 @@ void setupPlotPage(AgViewForm &f)
     f.gridLayout_5->addWidget(f.histogramPlot, 1, 3);
     f.gridLayout_5->addItem(new QSpacerItem(0, 20, QSizePolicy::Fixed, QSizePolicy::Minimum), 1, 4);
     f.gridLayout_2->addWidget(f.histogramBackground, 2, 0, 1, 2);
+}
 
+// The bottom line with the live or freeze indicator.
+void setupBottomLine(AgViewForm &f)
+{
     f.bottom = makeWidget(f.bottomComponentsWrapper, "bottom",
                           QStringLiteral("background-color: rgba(37, 37, 37, 255);"));
     f.bottom->setMinimumSize(1024, 34);
@@ -406,7 +418,11 @@ void setupPlotPage(AgViewForm &f)
                                                "11px;\nbackground-color: rgb(25, 25, 25);"));
     f.modeIndicator->setGeometry(QRect(8, 8, 60, 13));
     f.gridLayout_2->addWidget(f.bottom, 3, 0, 1, 2);
+}
 
+// The calculation's progress bar and its text, over the bottom line's right half.
+void setupCalculationProgress(AgViewForm &f)
+{
     f.calculationProgressWrapper =
         makeWidget(f.bottomComponentsWrapper, "calculationProgressWrapper",
                    QStringLiteral("background-color: rgba(0, 0, 0, 0);"));
@@ -431,6 +447,34 @@ void setupPlotPage(AgViewForm &f)
     f.calculationProgressWrapperGridLayout_5->addItem(
         new QSpacerItem(10, 1, QSizePolicy::Fixed, QSizePolicy::Minimum), 0, 2);
     f.gridLayout_2->addWidget(f.calculationProgressWrapper, 3, 0, 1, 2);
+}
+
+void setupPlotPage(AgViewForm &f)
+{
+    f.customPlot = new NUVCustomPlot(f.plotViewPage);
+    f.customPlot->setObjectName(QStringLiteral("customPlot"));
+    f.customPlot->setMinimumSize(1024, 320);
+    f.gridLayout->addWidget(f.customPlot, 0, 0);
+    f.gridLayout->setRowStretch(0, 1);
+
+    // Qt takes only valid sheets; the grey of the form is written as one.
+    f.bottomComponentsOffsetWrapper =
+        makeWidget(f.plotViewPage, "bottomComponentsOffsetWrapper",
+                   QStringLiteral("background-color: rgb(46, 46, 46)"));
+    f.bottomComponentsOffsetWrapper->setMinimumSize(1024, 251);
+    f.bottomComponentsOffsetWrapper->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    f.gridLayout_6 = makeFormGrid(f.bottomComponentsOffsetWrapper, "gridLayout_6");
+    f.gridLayout->addWidget(f.bottomComponentsOffsetWrapper, 1, 0);
+
+    f.bottomComponentsWrapper =
+        makeWidget(f.bottomComponentsOffsetWrapper, "bottomComponentsWrapper");
+    f.bottomComponentsWrapper->setMinimumSize(1024, 230);
+    f.gridLayout_2 = makeFormGrid(f.bottomComponentsWrapper, "gridLayout_2");
+
+    setupPlotBars(f);
+    setupHistogramRow(f);
+    setupBottomLine(f);
+    setupCalculationProgress(f);
     f.gridLayout_6->addWidget(f.bottomComponentsWrapper, 0, 0);
 
     setupMarkersPanel(f, f.bottomComponentsOffsetWrapper);
