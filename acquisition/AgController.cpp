@@ -635,7 +635,7 @@ void AgController::deleteImportedDb()
                 return;
         }
     }
-    if (QFile::exists(path) && !QFile::remove(path))
+    if (!removeDatabaseFiles(path))
         KIV_LOG(2, "AgController[%s][%s] could not delete imported db file\n", instrumentName(),
                 sourceName());
 }

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QPainter>
 #include <QPixmap>
@@ -254,6 +255,28 @@ QString agDbFileName(const QString &instrumentName, const QString &agName)
 QString getAgDbFilePath(const QString &instrumentName, const QString &agName)
 {
     return getDataFolderPath() + QDir::separator() + agDbFileName(instrumentName, agName);
+}
+
+QStringList sqliteSideFileSuffixes()
+{
+    return {QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
+}
+
+bool removeDatabaseFiles(const QString &path, QStringList *stayed)
+{
+    const auto remove = [stayed](const QString &file) {
+        if (QFile::remove(file) || !QFileInfo::exists(file))
+            return true;
+        if (stayed)
+            stayed->append(file);
+        return false;
+    };
+    if (!remove(path))
+        return false;
+    bool removed = true;
+    for (const QString &suffix : sqliteSideFileSuffixes())
+        removed = remove(path + suffix) && removed;
+    return removed;
 }
 
 QString getAgReportsFolderPath(const QString &instrumentName, const QString &agName)

@@ -78,4 +78,10 @@ QString argList(const QString &format, const QStringList &args);
 // Passes every file below the folder to the action; does not follow symlinked folders.
 // Returns the last non-zero result of the action, else 0.
 int walkDirectory(const QString &folder, AFileAction *action);
+// What SQLite keeps beside a database file: the WAL, its index and a rollback journal.
+QStringList sqliteSideFileSuffixes();
+// Removes a database file, then what SQLite keeps beside it: a journal left beside a file made
+// later at the path would be replayed over it. A file that cannot be removed keeps its journal.
+// False when something that existed stays; its path is added to stayed.
+bool removeDatabaseFiles(const QString &path, QStringList *stayed = nullptr);
 QPixmap setPixmapAlpha(const QPixmap &pixmap, int alpha);

@@ -1,5 +1,6 @@
 #include "SQLiteAgDataModel.h"
 
+#include "KivUtils.h"
 #include "ORQLogging.h"
 
 #include <QDateTime>
@@ -15,7 +16,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <utility>
 
 // Failures of the file and the remake: a file that cannot be opened or written is told once
@@ -23,16 +23,6 @@
 // place with everything the connection holds.
 
 namespace {
-
-// What SQLite keeps beside a database file while it is in use.
-constexpr const char *kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
-
-void removeDbFiles(const QString &path)
-{
-    QFile::remove(path);
-    for (const char *suffix : kJournalSuffixes)
-        QFile::remove(path + QLatin1String(suffix));
-}
 
 // Every audiogroup's file lives in the one data folder: its removal is found by the first
 // store that looks, told once and the folder made again once, not once per audiogroup.
@@ -160,12 +150,12 @@ int SQLiteAgDataModel::moveAsideFound(const QString &path, QString *problem)
     const QString stamped =
         path + QLatin1Char('.') +
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-    auto taken = [](const QString &name) {
+    const QStringList suffixes = sqliteSideFileSuffixes();
+    auto taken = [&suffixes](const QString &name) {
         return QFileInfo::exists(name) ||
-               std::any_of(std::begin(kJournalSuffixes), std::end(kJournalSuffixes),
-                           [&name](const char *suffix) {
-                               return QFileInfo::exists(name + QLatin1String(suffix));
-                           });
+               std::any_of(suffixes.cbegin(), suffixes.cend(), [&name](const QString &suffix) {
+                   return QFileInfo::exists(name + suffix);
+               });
     };
     QString aside = stamped + QStringLiteral(".found");
     for (int count = 2; taken(aside); ++count)
@@ -175,15 +165,15 @@ int SQLiteAgDataModel::moveAsideFound(const QString &path, QString *problem)
     const bool ownWal = m_manager.ownsWalAtPath();
     QStringList moved;
     bool failed = false;
-    for (const char *suffix : kJournalSuffixes) {
-        const QString side = path + QLatin1String(suffix);
-        const bool walFile = std::strcmp(suffix, "-journal") != 0;
+    for (const QString &suffix : suffixes) {
+        const QString side = path + suffix;
+        const bool walFile = suffix != QLatin1String("-journal");
         if ((walFile && ownWal) || !QFileInfo::exists(side))
             continue;
-        failed = !QFile::rename(side, aside + QLatin1String(suffix));
+        failed = !QFile::rename(side, aside + suffix);
         if (failed)
             break;
-        moved << QLatin1String(suffix);
+        moved << suffix;
     }
     if (failed || !QFile::rename(path, aside)) {
         for (const QString &suffix : moved)
@@ -203,16 +193,16 @@ int SQLiteAgDataModel::restoreFile(const QString &path, QString *problem)
     // The copy is complete before it takes the file's place, and the connection on what was
     // stored stays until then: a failure at any step loses nothing.
     const QString copy = path + QStringLiteral(".restoring");
-    removeDbFiles(copy);
+    removeDatabaseFiles(copy);
     if (m_manager.copyTo(copy, problem) != SQLITE_OK) {
-        removeDbFiles(copy);
+        removeDatabaseFiles(copy);
         return -1;
     }
     if (QFileInfo::exists(path) || QFileInfo(path).isSymLink()) {
         if (!QFileInfo(path).isFile())
             *problem = QStringLiteral("something that is not a file stands in its place");
         if (!QFileInfo(path).isFile() || moveAsideFound(path, problem) != 0) {
-            removeDbFiles(copy);
+            removeDatabaseFiles(copy);
             return -1;
         }
     }
@@ -220,10 +210,10 @@ int SQLiteAgDataModel::restoreFile(const QString &path, QString *problem)
     // opening it would replay them over it. They go before the copy takes the path, and the
     // closing connection must not remove the copy's by name later.
     m_manager.keepJournalFilesAtClose();
-    for (const char *suffix : kJournalSuffixes) {
-        const QString side = path + QLatin1String(suffix);
+    for (const QString &suffix : sqliteSideFileSuffixes()) {
+        const QString side = path + suffix;
         if (!QFile::remove(side) && QFileInfo::exists(side)) {
-            removeDbFiles(copy);
+            removeDatabaseFiles(copy);
             *problem = QStringLiteral("the journal file %1 of the removed file cannot be "
                                       "removed")
                            .arg(side);
@@ -232,7 +222,7 @@ int SQLiteAgDataModel::restoreFile(const QString &path, QString *problem)
     }
     if (std::rename(QFile::encodeName(copy).constData(), QFile::encodeName(path).constData()) !=
         0) {
-        removeDbFiles(copy);
+        removeDatabaseFiles(copy);
         *problem = QStringLiteral("the copy cannot be renamed (%1)")
                        .arg(QString::fromLocal8Bit(std::strerror(errno)));
         return -1;

@@ -70,8 +70,8 @@ void SQLiteDatabaseManager::alignSideFiles(const QString &fileName)
     if (!database.exists() || !database.isWritable())
         return;
     const QFileDevice::Permissions permissions = database.permissions();
-    for (const char *suffix : {"-wal", "-shm", "-journal"}) {
-        const QString side = fileName + QLatin1String(suffix);
+    for (const QString &suffix : sqliteSideFileSuffixes()) {
+        const QString side = fileName + suffix;
         QFileInfo info(side);
         if (info.exists() && info.isFile() && info.permissions() != permissions)
             QFile::setPermissions(side, permissions);

@@ -56,14 +56,10 @@ void removeFrom(SystemConfig &config, const Names &names)
 
 bool removeDbFiles(const QString &dbPath)
 {
-    bool removed = true;
-    for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        const QString path = dbPath + suffix;
-        if (QFileInfo::exists(path) && !QFile::remove(path)) {
-            KIV_LOG(2, "Import: could not remove %s\n", qUtf8Printable(path));
-            removed = false;
-        }
-    }
+    QStringList stayed;
+    const bool removed = removeDatabaseFiles(dbPath, &stayed);
+    for (const QString &path : qAsConst(stayed))
+        KIV_LOG(2, "Import: could not remove %s\n", qUtf8Printable(path));
     return removed;
 }
 

@@ -13,19 +13,6 @@
 
 namespace {
 
-// The journal files SQLite may leave beside an interrupted file.
-const char *const kJournalSuffixes[] = {"-wal", "-shm", "-journal"};
-
-bool removeWithJournals(const QString &path)
-{
-    for (const char *suffix : kJournalSuffixes) {
-        const QString journal = path + QLatin1String(suffix);
-        if (QFile::exists(journal))
-            QFile::remove(journal);
-    }
-    return !QFile::exists(path) || QFile::remove(path);
-}
-
 } // namespace
 
 DBExportManager::DBExportManager() = default;
@@ -142,7 +129,7 @@ void DBExportManager::writeStep(AAgDataModel *source)
         }
         // From here on the file at the path is the export's own to dispose of.
         m_fileTouched = true;
-        if (QFile::exists(m_destinationPath) && !removeWithJournals(m_destinationPath)) {
+        if (QFile::exists(m_destinationPath) && !removeDatabaseFiles(m_destinationPath)) {
             setError(QStringLiteral(
                 "Could not perform export because the file to be overwritten could not be "
                 "deleted"));
@@ -246,7 +233,7 @@ void DBExportManager::dispose()
 {
     closeDestination();
     // A cancel before the first write leaves a file the user already had alone.
-    const bool removed = !m_fileTouched || removeWithJournals(m_destinationPath);
+    const bool removed = !m_fileTouched || removeDatabaseFiles(m_destinationPath);
     if (m_error) {
         m_failed = true;
         const QString reason = m_message;
