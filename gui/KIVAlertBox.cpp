@@ -9,7 +9,9 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
+#include <QScreen>
 #include <QSpacerItem>
+#include <QWindow>
 
 KIVAlertBox::KIVAlertBox(QWidget *parent) : ADialog(parent), m_form(std::make_unique<Form>())
 {
@@ -108,10 +110,23 @@ int KIVAlertBox::setButtonText(const QString &text)
 void KIVAlertBox::showOver(QWidget *owner)
 {
     WindowPlacement::placeOver(this, owner);
+    if (owner && owner->isVisible() && owner->windowHandle() &&
+        !owner->windowHandle()->isExposed()) {
+        m_placingOwner = owner;
+        owner->installEventFilter(this);
+    }
     show();
     raise();
     activateWindow();
     m_form->alertDismissButton->setFocus();
+}
+
+bool KIVAlertBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_placingOwner && event->type() == QEvent::Move && isVisible())
+        move(WindowPlacement::centredOn(frameGeometry().size(), m_placingOwner->frameGeometry(),
+                                        screen()->availableGeometry()));
+    return ADialog::eventFilter(watched, event);
 }
 
 void KIVAlertBox::keyPressEvent(QKeyEvent *event)

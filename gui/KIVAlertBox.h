@@ -2,6 +2,8 @@
 
 #include "ADialog.h"
 
+#include <QPointer>
+
 #include <memory>
 
 class QGridLayout;
@@ -35,6 +37,7 @@ public slots:
 protected:
     // Return and Enter answer OK wherever the focus is in the box.
     void keyPressEvent(QKeyEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct Form
@@ -49,4 +52,7 @@ private:
     void setupForm();
 
     std::unique_ptr<Form> m_form;
+    // An owner shown a moment ago whose place the window manager has not given yet (a box
+    // at start-up): the box follows it to where it lands.
+    QPointer<QWidget> m_placingOwner;
 };
