@@ -393,6 +393,16 @@ void NUVCustomPlot::setupPlotStyle()
     time->setTickLabelFont(labelFont);
     time->grid()->setPen(penDarkGrey());
 
+    // The hidden axes (the values', the top and the right one) draw nothing: they need no
+    // ticks, labels or grid lines worked out at each replot.
+    for (QCPAxis *axis : plot->axisRect()->axes()) {
+        if (axis->visible())
+            continue;
+        axis->setTicks(false);
+        axis->setTickLabels(false);
+        axis->grid()->setVisible(false);
+    }
+
     plot->plotLayout()->setAutoMargins(QCP::msNone);
     plot->plotLayout()->setMargins(QMargins(-13, -13, -13, 12));
     // The curves must meet the threshold layer's rows and the selector's and event strip's
