@@ -59,6 +59,10 @@ private:
 // (the window's backgrounds, the grid and the threshold lines), kept as one picture. The
 // moving curves repaint the whole plot 20 times a second; a transparent plot would have
 // every widget under it paint that area again each time.
+//
+// The curves are drawn straight onto the window over that picture at each paint. A replot
+// would draw them into a transparent buffer first, which costs a clear of the whole buffer
+// and a blend of it onto the picture: two passes over the plot a frame.
 class CurvePlot : public Opaque<QCustomPlot>
 {
 public:
@@ -70,6 +74,14 @@ public:
         m_underlay = QPixmap();
         update();
     }
+    // Lays the plot out for its ranges (tick positions and labels are known from here on)
+    // and has it painted.
+    void refresh()
+    {
+        QCustomPlot::updateLayout();
+        m_laidOut = true;
+        update();
+    }
 
 protected:
     void paintEvent(QPaintEvent *event) override
@@ -79,14 +91,25 @@ protected:
             m_underlay.devicePixelRatio() != devicePixelRatioF() ||
             m_underlay.size() != size() * devicePixelRatioF())
             takeUnderlay(place);
-        {
-            QPainter painter(this);
-            painter.drawPixmap(
-                event->rect(), m_underlay,
-                QRectF(QPointF(event->rect().topLeft()) * m_underlay.devicePixelRatio(),
-                       QSizeF(event->rect().size()) * m_underlay.devicePixelRatio()));
-        }
-        QCustomPlot::paintEvent(event);
+        QCPPainter painter(this);
+        painter.drawPixmap(event->rect(), m_underlay,
+                           QRectF(QPointF(event->rect().topLeft()) * m_underlay.devicePixelRatio(),
+                                  QSizeF(event->rect().size()) * m_underlay.devicePixelRatio()));
+        m_painting = true;
+        draw(&painter);
+        m_painting = false;
+        m_laidOut = false;
+    }
+    // The paint draws with the layout of the last refresh when nothing moved it since.
+    void updateLayout() override
+    {
+        if (!(m_painting && m_laidOut))
+            QCustomPlot::updateLayout();
+    }
+    void resizeEvent(QResizeEvent *event) override
+    {
+        m_laidOut = false;
+        Opaque<QCustomPlot>::resizeEvent(event);
     }
     void changeEvent(QEvent *event) override
     {
@@ -139,6 +162,8 @@ private:
 
     QPixmap m_underlay;
     QPoint m_underlayPlace;
+    bool m_laidOut = false;
+    bool m_painting = false;
 };
 
 } // namespace
@@ -353,10 +378,10 @@ void NUVCustomPlot::setupPlotStyle()
     QCustomPlot *plot = m_form->customPlot;
     // The picture of what lies under the plot is its background.
     plot->setBackground(QBrush(Qt::NoBrush));
-    // A replot redraws the plot's buffers at once but leaves the painting to the event loop,
-    // where it joins the paints of the layers above it that moved with it.
+    // A replot (after a resize) leaves the painting to the event loop, where it joins the
+    // paints of the layers above it that moved with it.
     plot->setPlottingHint(QCP::phImmediateRefresh, false);
-    // One buffer to draw and paint instead of two: nothing is drawn on the overlay.
+    // One buffer for a replot to draw instead of two: nothing is drawn on the overlay.
     plot->layer(QStringLiteral("overlay"))->setMode(QCPLayer::lmLogical);
 
     // The loudness scales and the horizontal grid are the threshold layer's.
@@ -475,7 +500,7 @@ void NUVCustomPlot::updatePlot(PlotValue slot1, PlotValue slot2, PlotValue slot3
         fillGraphs(plotted, *block, zoom, config);
         m_drawn.keepCurves(plotted, zoom, config, *block);
     }
-    m_form->customPlot->replot();
+    m_form->customPlot->refresh();
 }
 
 void NUVCustomPlot::fillGraphs(const std::array<PlotValue, 4> &plotted, const AgDataVector &data,
@@ -564,7 +589,7 @@ void NUVCustomPlot::resetPlot(PlotValue slot1, PlotValue slot2, PlotValue slot3,
             graph->data()->clear();
     }
     m_drawn.forgetCurves();
-    m_form->customPlot->replot();
+    m_form->customPlot->refresh();
 }
 
 void NUVCustomPlot::updateEvents(const std::vector<AgEvent> &events)
