@@ -4,6 +4,7 @@
 #include <ConfigValidators.h>
 #include <ReportConfig.h>
 #include <SMTPConfig.h>
+#include <TestConfigs.h>
 
 #include <algorithm>
 
@@ -30,14 +31,6 @@ AgConfig agConfig(const Audiogroup &group)
     config.setMainThresholdActiveState(true);
     config.setAlertsEnabled(!group.imported);
     return config;
-}
-
-AlertContactConfig contact(const QString &name, const QString &email)
-{
-    AlertContactConfig made;
-    made.setName(name);
-    made.setEmail(email);
-    return made;
 }
 
 } // namespace
@@ -100,8 +93,8 @@ SystemConfig configuration()
     config.setInstruments(instruments);
     config.setAlertsEnabled(true);
     config.setAlertContacts(
-        {contact(QStringLiteral("Ann Lee"), QStringLiteral("ann.lee@example.com")),
-         contact(QStringLiteral("Master Control"), QStringLiteral("mcr@example.com"))});
+        {KivTest::contact(QStringLiteral("Ann Lee"), QStringLiteral("ann.lee@example.com")),
+         KivTest::contact(QStringLiteral("Master Control"), QStringLiteral("mcr@example.com"))});
     SMTPConfig smtp;
     smtp.setHost(QStringLiteral("mail.example.com"));
     smtp.setPort(465);
