@@ -278,6 +278,9 @@ void AgViewController::hidePleaseWait()
 void AgViewController::resetProgramData()
 {
     QMutexLocker lock(&m_mutex);
+    // The backup of old programs is no user's wish to freeze: a live view waits for the data
+    // again and goes on live with its next reply.
+    m_goingLive = m_liveMode || m_goingLive;
     m_liveMode = false;
     m_markers.hide();
     m_requestedProgram = Program();

@@ -530,18 +530,22 @@ void TestAgViewController::freezeKeepsTheNewestDataAtTheRightEdge()
 }
 
 // Live, then the clock runs on with no new data: at 15 s ahead of the newest sample the view
-// stops following, and the first newer data brings it back.
+// stops following, and the first newer data brings it back. The backup of old programs resets
+// the view: it stays live.
 void TestAgViewController::liveModeLeftWhenTheClockRunsAhead_data()
 {
     QTest::addColumn<qint64>("ahead");
+    QTest::addColumn<bool>("backedUp");
     QTest::addColumn<bool>("left");
-    QTest::newRow("14999 ms ahead: still live") << qint64(14999) << false;
-    QTest::newRow("15000 ms ahead: waiting for data") << qint64(15000) << true;
+    QTest::newRow("14999 ms ahead: still live") << qint64(14999) << false << false;
+    QTest::newRow("15000 ms ahead: waiting for data") << qint64(15000) << false << true;
+    QTest::newRow("old programs backed up: still live") << qint64(0) << true << false;
 }
 
 void TestAgViewController::liveModeLeftWhenTheClockRunsAhead()
 {
     QFETCH(qint64, ahead);
+    QFETCH(bool, backedUp);
     QFETCH(bool, left);
     Rig rig;
     QVERIFY(rig.open());
@@ -549,12 +553,19 @@ void TestAgViewController::liveModeLeftWhenTheClockRunsAhead()
     emit rig.view->startPauseClick(true);
     QVERIFY(rig.snapshot().data.isLiveMode());
 
-    // The live clock starts at newest - buffer.
-    rig.tick(kBuffer + ahead);
+    if (backedUp) {
+        rig.controller->resetProgramData();
+        rig.tick(AgViewController::kRequestIntervalMs);
+    } else {
+        // The live clock starts at newest - buffer.
+        rig.tick(kBuffer + ahead);
+    }
     QVERIFY(rig.waitForReplies(2));
     RecordingAgView::Shot shot = rig.snapshot();
     QCOMPARE(shot.data.isLiveMode(), !left);
     QCOMPARE(shot.data.isGoingLive(), left);
+    if (backedUp)
+        QCOMPARE(shot.data.getVisibleStart(), kNewest - kBuffer - kSpan0 - kBuffer);
     if (!left)
         return;
 
