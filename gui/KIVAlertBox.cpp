@@ -123,7 +123,8 @@ void KIVAlertBox::showOver(QWidget *owner)
 
 bool KIVAlertBox::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_placingOwner && event->type() == QEvent::Move && isVisible())
+    // No screen is left once the display is gone.
+    if (watched == m_placingOwner && event->type() == QEvent::Move && isVisible() && screen())
         move(WindowPlacement::centredOn(frameGeometry().size(), m_placingOwner->frameGeometry(),
                                         screen()->availableGeometry()));
     return ADialog::eventFilter(watched, event);

@@ -100,12 +100,28 @@ QString UnfinishedImports::clear(SystemConfig &config)
             // Not the import's own file: an audiogroup logs into it.
             KIV_LOG(2, "Import of %s did not finish; %s is kept: a logging audiogroup uses it\n",
                     qUtf8Printable(source), qUtf8Printable(import.mark.dbPath));
-            ImportMarker::remove(import.mark.dbPath);
+            if (!ImportMarker::remove(import.mark.dbPath))
+                KIV_LOG(2, "Import: could not remove %s\n",
+                        qUtf8Printable(import.mark.markerPath));
             continue;
         }
         const bool removed = removeDbFiles(import.mark.dbPath);
         if (saved && removed && !ImportMarker::remove(import.mark.dbPath))
             KIV_LOG(2, "Import: could not remove %s\n", qUtf8Printable(import.mark.markerPath));
+        if (!removed) {
+            // The mark stays: the next start tries again. Until then the file stands in the
+            // way of a new import of the same audiogroup.
+            const QString file = QDir::toNativeSeparators(import.mark.dbPath);
+            KIV_LOG(2,
+                    "Import of %s did not finish; its incomplete database %s could not be "
+                    "removed. The next start tries again; then the file must be imported again\n",
+                    qUtf8Printable(source), qUtf8Printable(file));
+            told.append(QStringLiteral("The import of %1 did not finish; its incomplete database "
+                                       "%2 could not be removed. The next start tries again; "
+                                       "please import the file again after that.")
+                            .arg(source, file));
+            continue;
+        }
         const QString what = import.imported.isEmpty()
                                  ? QStringLiteral("what it had copied was removed")
                                  : QStringLiteral("its incomplete audiogroup %1 was removed")
