@@ -101,8 +101,7 @@ QString UnfinishedImports::clear(SystemConfig &config)
             KIV_LOG(2, "Import of %s did not finish; %s is kept: a logging audiogroup uses it\n",
                     qUtf8Printable(source), qUtf8Printable(import.mark.dbPath));
             if (!ImportMarker::remove(import.mark.dbPath))
-                KIV_LOG(2, "Import: could not remove %s\n",
-                        qUtf8Printable(import.mark.markerPath));
+                KIV_LOG(2, "Import: could not remove %s\n", qUtf8Printable(import.mark.markerPath));
             continue;
         }
         const bool removed = removeDbFiles(import.mark.dbPath);

@@ -10,6 +10,9 @@ inline const QString kConfigPath = QStringLiteral("/getConfiguration");
 inline const QString kDataPath = QStringLiteral("/getData");
 
 // Values are sent with two decimals, as the meter does.
-inline QString number(double v) { return QString::number(v, 'f', 2); }
+inline QString number(double v)
+{
+    return QString::number(v, 'f', 2);
+}
 
 } // namespace MeterProtocol

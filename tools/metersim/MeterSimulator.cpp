@@ -26,7 +26,6 @@ constexpr int kMaxHeaderBytes = 64 * 1024;
 constexpr int kMaxBodyBytes = 8 * 1024 * 1024;
 constexpr int kMaxKeptRequests = 10000;
 
-
 } // namespace
 
 // One client connection: reads HTTP/1.1 requests one after the other and writes the
