@@ -537,8 +537,10 @@ private slots:
 
         m_alertsBefore = m_harness.system()->alerts().size();
         importLog(path);
+        // 200,000 samples: a build with sanitizers takes minutes over them.
         QVERIFY2(waitForResult(
-                     QStringLiteral("Audiogroup %1 %2 imported successfully").arg(meter, imported)),
+                     QStringLiteral("Audiogroup %1 %2 imported successfully").arg(meter, imported),
+                     600000),
                  qPrintable(newAlerts().join(QStringLiteral(" / "))));
         QCOMPARE(sampleRows(db), rowsOf(data));
         QVERIFY(!QFileInfo::exists(db + QStringLiteral(".import")));
