@@ -20,6 +20,7 @@
 #include <QTSystemView.h>
 #include <SystemConfig.h>
 #include <SystemController.h>
+#include <SystemJanitor.h>
 #include <SystemViewController.h>
 #include <UserInput.h>
 
@@ -36,6 +37,8 @@
 #include <QTimer>
 
 #include <sqlite3.h>
+
+#include <signal.h>
 
 using namespace ImportFixtures;
 
@@ -79,32 +82,26 @@ int childRunner(const QString &scenario, int argc, char **argv)
     return runProgram(argc, argv, hooks);
 }
 
-// Takes the write lock of an import's database once it holds samples, which stops the copy
-// there; false (and nothing held) before.
-bool holdHalfWay(const QString &path, sqlite3 **db, int *copied)
+// The samples an import's database holds as committed; 0 before it holds any.
+int copiedRows(const QString &path)
 {
-    *copied = 0;
     if (!QFileInfo::exists(path))
-        return false;
-    if (sqlite3_open_v2(path.toUtf8().constData(), db, SQLITE_OPEN_READWRITE, nullptr) ==
+        return 0;
+    int copied = 0;
+    sqlite3 *db = nullptr;
+    if (sqlite3_open_v2(path.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr) ==
         SQLITE_OK) {
         // What the kill leaves stays as it is: no checkpoint when this connection closes.
-        sqlite3_db_config(*db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-        sqlite3_busy_timeout(*db, 100);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
         sqlite3_stmt *count = nullptr;
-        if (sqlite3_exec(*db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) == SQLITE_OK &&
-            sqlite3_prepare_v2(*db, "SELECT count(*) FROM AgDataZoomLevel0;", -1, &count,
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM AgDataZoomLevel0;", -1, &count,
                                nullptr) == SQLITE_OK &&
             sqlite3_step(count) == SQLITE_ROW)
-            *copied = sqlite3_column_int(count, 0);
+            copied = sqlite3_column_int(count, 0);
         sqlite3_finalize(count);
-        if (*copied > 0)
-            return true;
-        sqlite3_exec(*db, "ROLLBACK;", nullptr, nullptr, nullptr);
     }
-    sqlite3_close(*db);
-    *db = nullptr;
-    return false;
+    sqlite3_close(db);
+    return copied;
 }
 
 } // namespace
@@ -210,6 +207,11 @@ class TestImport : public QObject
         m_harness.front()->confirmDeleteAudiogroups();
         QVERIFY(m_harness.waitForIdle());
         QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(importedPath(instrument, audiogroup)), 10000);
+        // Gone for good before the next case: the janitor leaves what it holds at an exit.
+        const SystemJanitor *janitor = m_harness.system()->getSystemJanitor();
+        QTRY_VERIFY_WITH_TIMEOUT(janitor->retiredInstrumentCount() == 0 &&
+                                     janitor->retiredAudioGroupCount() == 0,
+                                 10000);
     }
 
 private slots:
@@ -496,16 +498,12 @@ private slots:
         child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         child.start(QCoreApplication::applicationFilePath(), QStringList());
         QVERIFY(child.waitForStarted(10000));
-        sqlite3 *lock = nullptr;
-        int copied = 0;
-        const bool halfWay =
-            QTest::qWaitFor([&] { return holdHalfWay(db, &lock, &copied); }, 60000);
+        // Stopped once its first slice is committed, then killed there, whatever the pace.
+        const bool halfWay = QTest::qWaitFor([&] { return copiedRows(db) > 0; }, 600000);
+        ::kill(pid_t(child.processId()), SIGSTOP);
+        const int copied = copiedRows(db);
         child.kill(); // SIGKILL
         QVERIFY(child.waitForFinished(10000));
-        if (lock) {
-            sqlite3_exec(lock, "ROLLBACK;", nullptr, nullptr, nullptr);
-            sqlite3_close(lock);
-        }
         QVERIFY(halfWay);
         QVERIFY2(copied < int(data.size()), qPrintable(QString::number(copied)));
         QVERIFY(SystemHarness::storedConfig().hasAgConfig(meter, imported));
