@@ -190,9 +190,11 @@ void DBImportConfigManagementOperation::createAudiogroup()
         failure = QStringLiteral("Operation failed; audiogroup already exists. Please remove the "
                                  "audiogroup, delete the DB file and try again");
     } else if (QFile::exists(getAgDbFilePath(m_instrumentName, m_audiogroupName)) ||
+               QFile::exists(ImportMarker::pathFor(dbPath())) ||
                agDbFileCollides(current, m_instrumentName, m_audiogroupName)) {
         // Another audiogroup whose names sanitise alike would share the file, and its data
-        // would go with a failed import.
+        // would go with a failed import. A mark without its file is that of an undone import
+        // whose audiogroup is still removing it.
         failure = QStringLiteral("Operation failed; KIV db file %1 already exists")
                       .arg(getAgDbFilePath(m_instrumentName, m_audiogroupName));
     } else if (current.getAgConfigCount() + 1 > KivConstants::kMaxAudiogroupCount) {
@@ -280,10 +282,8 @@ void DBImportConfigManagementOperation::removeAudiogroup()
                  false, -1, 0);
     const int result = applyConfigChange();
     deleteXmlSamples();
-    // The audiogroup is out of the configuration and deletes its file when it stops. When it
-    // could not be removed, the mark has the next start do it.
-    if (result == 0)
-        ImportMarker::remove(dbPath());
+    // The audiogroup is out of the configuration and deletes its file, then the mark, when it
+    // stops. Until then, and when it could not be removed, the mark has the next start do it.
     if (!cancelled) {
         if (result == 0)
             setFailed(QStringLiteral("Import operation failed: %1. Audiogroup and database "

@@ -185,10 +185,19 @@ class TestImport : public QObject
     void verifyNothingChanged(const QString &instrument, const QString &audiogroup)
     {
         QVERIFY(m_harness.waitForIdle());
-        QTRY_VERIFY_WITH_TIMEOUT(!QFileInfo::exists(importedPath(instrument, audiogroup)), 10000);
-        // Nothing for the next start to take as an unfinished import.
-        QVERIFY(
-            !QFileInfo::exists(importedPath(instrument, audiogroup) + QStringLiteral(".import")));
+        // The mark goes only after the file, so that a kill in between leaves it for the next
+        // start: read in that order, a file is never seen without its mark.
+        const QString db = importedPath(instrument, audiogroup);
+        bool unmarked = false;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const bool marked = QFileInfo::exists(db + QStringLiteral(".import"));
+                const bool stored = QFileInfo::exists(db);
+                unmarked = unmarked || (stored && !marked);
+                return !stored && !marked;
+            },
+            10000));
+        QVERIFY(!unmarked);
         QCOMPARE(config().getAgConfigCount(), 1);
         QVERIFY(config().hasAgConfig(kStudio, kMain));
         QCOMPARE(config().getInstruments().size(), 1);
