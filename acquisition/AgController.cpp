@@ -18,7 +18,6 @@
 #include "config/SystemConfig.h"
 #include "core/ASystem.h"
 #include "core/Command.h"
-#include "core/ImportMarker.h"
 #include "core/KivUtils.h"
 #include "data/AgDataVector.h"
 #include "data/AgDbConfig.h"
@@ -636,14 +635,7 @@ void AgController::deleteImportedDb()
                 return;
         }
     }
-    if (!removeDatabaseFiles(path)) {
+    if (!removeDatabaseFiles(path))
         KIV_LOG(2, "AgController[%s][%s] could not delete imported db file\n", instrumentName(),
                 sourceName());
-        return;
-    }
-    // The mark of an import that did not complete goes only now: a kill before this has the
-    // next start remove what is left.
-    if (!ImportMarker::remove(path))
-        KIV_LOG(2, "AgController[%s][%s] could not remove %s\n", instrumentName(), sourceName(),
-                qUtf8Printable(ImportMarker::pathFor(path)));
 }

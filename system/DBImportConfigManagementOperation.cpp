@@ -53,6 +53,17 @@ QString queryFailure(const QSqlQuery &query)
         .arg(query.lastError().databaseText());
 }
 
+bool databaseFilesExist(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        return true;
+    for (const QString &suffix : sqliteSideFileSuffixes()) {
+        if (QFileInfo::exists(path + suffix))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 DBImportConfigManagementOperation::DBImportConfigManagementOperation(int type, int id,
@@ -190,11 +201,9 @@ void DBImportConfigManagementOperation::createAudiogroup()
         failure = QStringLiteral("Operation failed; audiogroup already exists. Please remove the "
                                  "audiogroup, delete the DB file and try again");
     } else if (QFile::exists(getAgDbFilePath(m_instrumentName, m_audiogroupName)) ||
-               QFile::exists(ImportMarker::pathFor(dbPath())) ||
                agDbFileCollides(current, m_instrumentName, m_audiogroupName)) {
         // Another audiogroup whose names sanitise alike would share the file, and its data
-        // would go with a failed import. A mark without its file is that of an undone import
-        // whose audiogroup is still removing it.
+        // would go with a failed import.
         failure = QStringLiteral("Operation failed; KIV db file %1 already exists")
                       .arg(getAgDbFilePath(m_instrumentName, m_audiogroupName));
     } else if (current.getAgConfigCount() + 1 > KivConstants::kMaxAudiogroupCount) {
@@ -277,15 +286,28 @@ void DBImportConfigManagementOperation::importSamples()
 void DBImportConfigManagementOperation::removeAudiogroup()
 {
     const bool cancelled = m_cancelRequested && !m_statusFailed;
-    showProgress(cancelled ? QStringLiteral("Please wait; reverting import operation")
-                           : QStringLiteral("Please wait; recovering from import failure"),
-                 false, -1, 0);
-    const int result = applyConfigChange();
-    deleteXmlSamples();
-    // The audiogroup is out of the configuration and deletes its file, then the mark, when it
-    // stops. Until then, and when it could not be removed, the mark has the next start do it.
+    if (!m_removing) {
+        showProgress(cancelled ? QStringLiteral("Please wait; reverting import operation")
+                               : QStringLiteral("Please wait; recovering from import failure"),
+                     false, -1, 0);
+        m_removeResult = applyConfigChange();
+        deleteXmlSamples();
+        m_removing = true;
+        m_statusTimer.restart();
+    }
+    // The audiogroup is out of the configuration and deletes its file when it stops, a janitor
+    // step later. The mark goes only after the file: a kill in between, or a file that did not
+    // go, has the next start remove what is left.
+    if (m_removeResult == 0) {
+        const bool fileGone = !databaseFilesExist(dbPath());
+        if (!fileGone && m_statusTimer.elapsed() < kRemovalWaitMs)
+            return;
+        if (fileGone && !ImportMarker::remove(dbPath()))
+            KIV_LOG(2, "Import: could not remove %s\n",
+                    qUtf8Printable(ImportMarker::pathFor(dbPath())));
+    }
     if (!cancelled) {
-        if (result == 0)
+        if (m_removeResult == 0)
             setFailed(QStringLiteral("Import operation failed: %1. Audiogroup and database "
                                      "disposed successfully")
                           .arg(m_statusMessage));
@@ -293,7 +315,7 @@ void DBImportConfigManagementOperation::removeAudiogroup()
             setFailed(QStringLiteral("Import operation failed: %1. Audiogroup or database could "
                                      "not be removed")
                           .arg(m_statusMessage));
-    } else if (result == 0) {
+    } else if (m_removeResult == 0) {
         setShowResult(false);
         setCompleted(QString());
     } else {

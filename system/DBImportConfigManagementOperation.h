@@ -21,6 +21,9 @@ public:
     enum Step { StepCreate = 0, StepImport = 1, StepRemove = 2 };
     enum SourceType { SourceUnknown = -1, SourceKivDb = 0, SourceMeterDb = 1, SourceMeterXml = 2 };
     static constexpr int kStatusPollMs = 500;
+    // How long an undone import waits for its audiogroup to delete the file before it leaves
+    // the file and its mark to the next start.
+    static constexpr int kRemovalWaitMs = 30000;
 
     DBImportConfigManagementOperation(int type, int id, const QString &filePath,
                                       bool nameSuffixFlag, const QString &nameSuffix);
@@ -85,6 +88,9 @@ private:
     bool m_statusCompleted = false;
     bool m_statusFailed = false;
     QString m_statusMessage;
+    // The undo has taken the audiogroup out of the configuration, with this result.
+    bool m_removing = false;
+    int m_removeResult = 0;
     bool m_nameSuffixFlag;
     QString m_nameSuffix;
     // Where the XML export's samples lie; the audiogroup reads them from the file.

@@ -482,6 +482,9 @@ private slots:
         QCOMPARE(stored.getAgConfigCount(), 1);
         QVERIFY(!stored.hasInstrument(QStringLiteral("ZQ meter")));
         QVERIFY(!QFileInfo::exists(importedPath(QStringLiteral("ZQ meter"), kMain + "_i")));
+        // The mark stays, for the next start to say that the file must be imported again.
+        QVERIFY(QFileInfo::exists(importedPath(QStringLiteral("ZQ meter"), kMain + "_i") +
+                                  QStringLiteral(".import")));
         QVERIFY(m_harness.start(oneUnreachableMeter()));
         QTRY_VERIFY_WITH_TIMEOUT(window() && window()->isVisible(), 10000);
         m_alertsBefore = m_harness.system()->alerts().size();
