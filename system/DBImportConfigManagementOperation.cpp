@@ -133,6 +133,9 @@ void DBImportConfigManagementOperation::setImportStatus(bool completed, bool fai
                                                         const QString &message, qint64 value,
                                                         qint64 total)
 {
+    // The undo under way answers for the import from here on.
+    if (m_removing)
+        return;
     m_statusCompleted = completed;
     m_statusFailed = failed;
     m_statusMessage = message;
@@ -295,14 +298,16 @@ void DBImportConfigManagementOperation::removeAudiogroup()
         m_removing = true;
         m_statusTimer.restart();
     }
-    // The audiogroup is out of the configuration and deletes its file when it stops, a janitor
-    // step later. The mark goes only after the file: a kill in between, or a file that did not
-    // go, has the next start remove what is left.
+    // The audiogroup is out of the configuration and deletes its file when its thread ends.
+    // The mark goes only after the file: a kill in between, or a file that did not go, has
+    // the next start remove what is left.
     if (m_removeResult == 0) {
         const bool fileGone = !databaseFilesExist(dbPath());
         if (!fileGone && m_statusTimer.elapsed() < kRemovalWaitMs)
             return;
-        if (fileGone && !ImportMarker::remove(dbPath()))
+        if (!fileGone)
+            m_removeResult = -1;
+        else if (!ImportMarker::remove(dbPath()))
             KIV_LOG(2, "Import: could not remove %s\n",
                     qUtf8Printable(ImportMarker::pathFor(dbPath())));
     }
