@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -277,6 +278,15 @@ bool removeDatabaseFiles(const QString &path, QStringList *stayed)
     for (const QString &suffix : sqliteSideFileSuffixes())
         removed = remove(path + suffix) && removed;
     return removed;
+}
+
+bool databaseFilesExist(const QString &path)
+{
+    if (QFileInfo::exists(path))
+        return true;
+    const QStringList suffixes = sqliteSideFileSuffixes();
+    return std::any_of(suffixes.cbegin(), suffixes.cend(),
+                       [&path](const QString &suffix) { return QFileInfo::exists(path + suffix); });
 }
 
 QString getAgReportsFolderPath(const QString &instrumentName, const QString &agName)

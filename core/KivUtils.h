@@ -84,4 +84,6 @@ QStringList sqliteSideFileSuffixes();
 // later at the path would be replayed over it. A file that cannot be removed keeps its journal.
 // False when something that existed stays; its path is added to stayed.
 bool removeDatabaseFiles(const QString &path, QStringList *stayed = nullptr);
+// Whether the database file or anything SQLite keeps beside it exists.
+bool databaseFilesExist(const QString &path);
 QPixmap setPixmapAlpha(const QPixmap &pixmap, int alpha);

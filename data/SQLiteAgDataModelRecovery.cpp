@@ -12,7 +12,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -151,14 +150,8 @@ int SQLiteAgDataModel::moveAsideFound(const QString &path, QString *problem)
         path + QLatin1Char('.') +
         QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QStringList suffixes = sqliteSideFileSuffixes();
-    auto taken = [&suffixes](const QString &name) {
-        return QFileInfo::exists(name) ||
-               std::any_of(suffixes.cbegin(), suffixes.cend(), [&name](const QString &suffix) {
-                   return QFileInfo::exists(name + suffix);
-               });
-    };
     QString aside = stamped + QStringLiteral(".found");
-    for (int count = 2; taken(aside); ++count)
+    for (int count = 2; databaseFilesExist(aside); ++count)
         aside = stamped + QStringLiteral("-%1.found").arg(count);
     // Its journal goes with it, or its newest commits stay behind; the WAL this connection
     // writes stays, or it would be replayed over the found file.

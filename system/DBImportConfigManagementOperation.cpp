@@ -53,17 +53,6 @@ QString queryFailure(const QSqlQuery &query)
         .arg(query.lastError().databaseText());
 }
 
-bool databaseFilesExist(const QString &path)
-{
-    if (QFileInfo::exists(path))
-        return true;
-    for (const QString &suffix : sqliteSideFileSuffixes()) {
-        if (QFileInfo::exists(path + suffix))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 DBImportConfigManagementOperation::DBImportConfigManagementOperation(int type, int id,
