@@ -53,6 +53,11 @@ AgStoreResult AAgDataModel::insertData(AgDataVector *batch, bool deriveEvents, i
     return m_model->insertData(batch, deriveEvents, err);
 }
 
+QString AAgDataModel::getWriteProblem() const
+{
+    return m_model ? m_model->getWriteProblem() : QStringLiteral("no database");
+}
+
 void AAgDataModel::setBulkWrites(bool bulk)
 {
     if (m_model)

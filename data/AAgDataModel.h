@@ -39,6 +39,8 @@ public:
     AgStoreResult insertData(AgDataVector *batch, bool deriveEvents, int *err = nullptr);
     void saveConfig(const AgDbConfig &row, int *err);
     void insertEvents(const std::vector<AgEvent> &events, int *err);
+    // Why the store last refused a write (AgDataModel::getWriteProblem).
+    QString getWriteProblem() const;
     // See AgDataModel::setBulkWrites.
     void setBulkWrites(bool bulk);
     void backupPrograms(const std::vector<Program> &programs, int *err);

@@ -56,6 +56,9 @@ public:
     // How long after a failed open or write the file is tried again (kReopenPacingMs).
     void setReopenPacingMs(qint64 ms) { m_reopenPacingMs = ms; }
     qint64 getReopenPacingMs() const { return m_reopenPacingMs; }
+    // What the file said when it last refused a write or its open ("database or disk is
+    // full"); empty while it refused none.
+    QString getWriteProblem() const { return m_writeProblem; }
     // Takes new configs without opening the file.
     void updateConfig(const InstrumentConfig &instrumentConfig, const AgConfig &agConfig);
     // While an import copies a whole file in: the journal may grow larger between
@@ -103,6 +106,7 @@ protected:
     // closes it and opens it again, kReopenPacingMs later.
     void reopenLater();
     const AgCache &getCache() const { return m_cache; }
+    void setWriteProblem(const QString &problem) { m_writeProblem = problem; }
 
 private:
     int openOnce();
@@ -117,4 +121,5 @@ private:
     qint64 m_reopenPacingMs = kReopenPacingMs;
     bool m_levelZeroOnly;
     QString m_targetPath;
+    QString m_writeProblem;
 };

@@ -212,10 +212,12 @@ int SQLiteAgDataModel::openDatabase()
     int rc = m_manager.open();
     if (rc != SQLITE_OK) {
         logOpenFailure(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+        noteWriteProblem(rc);
         return rc;
     }
     sqlite3_busy_timeout(db(), kBusyTimeoutMs);
     if ((rc = checkSchema()) != SQLITE_OK) {
+        noteWriteProblem(rc);
         releaseConnection();
         return rc;
     }
@@ -229,6 +231,7 @@ int SQLiteAgDataModel::openDatabase()
     if (!isLevelZeroOnly())
         configureJournal();
     if ((rc = createTables()) != SQLITE_OK) {
+        noteWriteProblem(rc);
         releaseConnection();
         return rc;
     }
@@ -273,10 +276,24 @@ void SQLiteAgDataModel::rollback()
         exec(AgDbSql::rollbackTransaction());
 }
 
+void SQLiteAgDataModel::refuseWrite()
+{
+    if (db())
+        noteWriteProblem(sqlite3_extended_errcode(db()));
+    rollback();
+}
+
+void SQLiteAgDataModel::noteWriteProblem(int code)
+{
+    if (code > 0 && code != SQLITE_ROW && code != SQLITE_DONE)
+        setWriteProblem(QString::fromUtf8(sqlite3_errstr(code)));
+}
+
 bool SQLiteAgDataModel::commit()
 {
     if (execPrepared(m_commit, AgDbSql::commitTransaction()) == SQLITE_OK)
         return true;
+    noteWriteProblem(m_lastExecFailure);
     // A failed commit (a busy reader, a full disk) would otherwise leave the connection inside
     // the transaction and every later batch would fail to begin its own.
     rollback();
@@ -296,12 +313,12 @@ void SQLiteAgDataModel::storeEvents(const std::vector<AgEvent> &events, int *err
     }
     if (exec(AgDbSql::beginTransaction()) != SQLITE_OK || !m_insertEvent ||
         sqlite3_reset(m_insertEvent) != SQLITE_OK)
-        return rollback();
+        return refuseWrite();
     std::vector<AgEvent> written;
     written.reserve(events.size());
     for (const AgEvent &event : events)
         if (insertEventRow(event, &written) != 0)
-            return rollback();
+            return refuseWrite();
     if (!commit())
         return;
     getCache().addEvents(written);
@@ -333,13 +350,13 @@ void SQLiteAgDataModel::storeSingleRow(sqlite3_stmt *insert, int *err,
     *err = -1;
     if (exec(AgDbSql::beginTransaction()) != SQLITE_OK || !insert ||
         sqlite3_reset(insert) != SQLITE_OK)
-        return rollback();
+        return refuseWrite();
     SQLiteStatementReset reset(insert);
     if (!bind(insert) || sqlite3_step(insert) != SQLITE_DONE)
-        return rollback();
+        return refuseWrite();
     sqlite3_clear_bindings(insert);
     if (sqlite3_reset(insert) != SQLITE_OK)
-        return rollback();
+        return refuseWrite();
     if (commit())
         *err = 0;
 }

@@ -159,7 +159,11 @@ private:
     // belong to it; 0, or -1 with *problem and everything left in place.
     int moveAsideFound(const QString &path, QString *problem);
     void rollback();
+    // The rollback of a write that a step refused, keeping SQLite's reason.
+    void refuseWrite();
     bool commit();
+    // SQLite's reason for a refused write or open, for getWriteProblem().
+    void noteWriteProblem(int code);
     // Writes one row in a transaction of its own; bind answers whether every value took.
     void storeSingleRow(sqlite3_stmt *insert, int *err,
                         const std::function<bool(sqlite3_stmt *)> &bind);

@@ -53,6 +53,7 @@ void SQLiteAgDataModel::logOpenFailure(int code, const QString &what)
 
 void SQLiteAgDataModel::noteWriteFailure(int code)
 {
+    noteWriteProblem(code);
     // A full disk or a busy reader passes by itself; these need a new connection.
     switch (code & 0xff) {
     case SQLITE_READONLY:

@@ -301,14 +301,16 @@ void DBImportConfigManagementOperation::removeAudiogroup()
                     qUtf8Printable(ImportMarker::pathFor(dbPath())));
     }
     if (!cancelled) {
-        if (m_removeResult == 0)
-            setFailed(QStringLiteral("Import operation failed: %1. Audiogroup and database "
-                                     "disposed successfully")
-                          .arg(m_statusMessage));
-        else
-            setFailed(QStringLiteral("Import operation failed: %1. Audiogroup or database could "
-                                     "not be removed")
-                          .arg(m_statusMessage));
+        const QString failure =
+            m_removeResult == 0
+                ? QStringLiteral("Import operation failed: %1. Audiogroup and database disposed "
+                                 "successfully")
+                      .arg(m_statusMessage)
+                : QStringLiteral("Import operation failed: %1. Audiogroup or database could not "
+                                 "be removed")
+                      .arg(m_statusMessage);
+        KIV_LOG(2, "Import: %s: %s\n", qUtf8Printable(m_filePath), qUtf8Printable(failure));
+        setFailed(failure);
     } else if (m_removeResult == 0) {
         setShowResult(false);
         setCompleted(QString());

@@ -180,9 +180,15 @@ void DBImportManager::importSlice(bool checkIAtProgramEndOnly, const AgConfig &a
                                   AAgDataModel *model, AgViolations *violations)
 {
     if (m_retryBudget < 1) {
-        fail(QStringLiteral("Source data read error"));
+        if (!m_storeRefused)
+            fail(QStringLiteral("Source data read error"));
+        else if (m_storeProblem.isEmpty())
+            fail(QStringLiteral("Could not store the imported data"));
+        else
+            fail(QStringLiteral("Could not store the imported data: %1").arg(m_storeProblem));
         return;
     }
+    m_storeRefused = false;
     const qint64 from = m_readPosition + 1;
     const qint64 end = std::min(m_readPosition + m_sliceMs, m_lastTimestamp);
     if (from <= 0 || end <= 0 || from > end) {
@@ -234,7 +240,7 @@ bool DBImportManager::dataSlice(qint64 from, qint64 to, bool checkIAtProgramEndO
     const bool deriveEvents = m_source->getSourceType() != 0;
     const AgStoreResult result = model->insertData(samples.get(), deriveEvents);
     if (!result.isStored())
-        return false;
+        return storeRefused(model);
     if (violations)
         violations->update(checkIAtProgramEndOnly, agConfig, samples.get(), -1);
     return true;
@@ -252,5 +258,12 @@ bool DBImportManager::eventsSlice(qint64 from, qint64 to, AAgDataModel *model)
         return true;
     int result = -1;
     model->insertEvents(events, &result);
-    return result == 0;
+    return result == 0 || storeRefused(model);
+}
+
+bool DBImportManager::storeRefused(AAgDataModel *model)
+{
+    m_storeRefused = true;
+    m_storeProblem = model->getWriteProblem();
+    return false;
 }

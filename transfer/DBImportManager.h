@@ -65,6 +65,8 @@ private:
     bool dataSlice(qint64 from, qint64 to, bool checkIAtProgramEndOnly, const AgConfig &agConfig,
                    AAgDataModel *model, AgViolations *violations);
     bool eventsSlice(qint64 from, qint64 to, AAgDataModel *model);
+    // False, with the store's reason kept for the failure's text.
+    bool storeRefused(AAgDataModel *model);
     void dropSource();
 
     ADBImportSource *m_source = nullptr;
@@ -82,4 +84,8 @@ private:
     bool m_completed = false;
     bool m_failed = false;
     QString m_message;
+    // The last attempt failed because the store refused what was read: a full disk is no
+    // fault of the source.
+    bool m_storeRefused = false;
+    QString m_storeProblem;
 };

@@ -21,6 +21,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sqlite3.h>
+
 #include <memory>
 
 using namespace ImportFixtures;
@@ -55,6 +57,51 @@ bool runImport(DBImportManager &manager, AAgDataModel *store, int maxSteps = 100
     manager.process(true, &instrument, &agConfig, store, &violations);
     return !manager.isImporting();
 }
+
+// While it lives, SQLite's default VFS is one over the system's whose writes answer "disk
+// full" once the disk is filled: a store opened meanwhile goes through it.
+class FullDisk
+{
+public:
+    FullDisk()
+    {
+        s_system = sqlite3_vfs_find(nullptr);
+        m_vfs = *s_system;
+        m_vfs.pNext = nullptr;
+        m_vfs.zName = "fulldisk";
+        m_vfs.xOpen = [](sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file, int flags,
+                         int *out) {
+            const int rc = s_system->xOpen(s_system, name, file, flags, out);
+            if (file->pMethods) {
+                s_inner = file->pMethods;
+                s_methods = *s_inner;
+                s_methods.xWrite = [](sqlite3_file *f, const void *data, int size,
+                                      sqlite3_int64 offset) {
+                    return s_full ? SQLITE_FULL : s_inner->xWrite(f, data, size, offset);
+                };
+                file->pMethods = &s_methods;
+            }
+            return rc;
+        };
+        sqlite3_vfs_register(&m_vfs, 1);
+    }
+    ~FullDisk()
+    {
+        s_full = false;
+        sqlite3_vfs_register(s_system, 1);
+        sqlite3_vfs_unregister(&m_vfs);
+    }
+    FullDisk(const FullDisk &) = delete;
+    FullDisk &operator=(const FullDisk &) = delete;
+    void fill() { s_full = true; }
+
+private:
+    sqlite3_vfs m_vfs;
+    static inline sqlite3_vfs *s_system = nullptr;
+    static inline const sqlite3_io_methods *s_inner = nullptr;
+    static inline sqlite3_io_methods s_methods;
+    static inline bool s_full = false;
+};
 
 bool runExport(DBExportManager &manager, AAgDataModel *source, int maxSteps = 100000)
 {
@@ -229,6 +276,9 @@ private slots:
         QTest::newRow("sample list without samples in the file") << "xmlfileempty"
                                                                  << "Invalid import data";
         QTest::newRow("unknown source type") << "type" << "Unknown source type";
+        QTest::newRow("the store refuses the samples: the disk is full")
+            << "storefull"
+            << "Could not store the imported data: database or disk is full";
     }
     void importFailures()
     {
@@ -237,8 +287,13 @@ private slots:
         const QString path = file(QStringLiteral("source.db"));
         const std::vector<AgData> data = samples(kT0, 400);
         DBImportManager manager;
+        std::unique_ptr<FullDisk> disk;
         int started = 0;
-        if (kind == QLatin1String("kivempty")) {
+        if (kind == QLatin1String("storefull")) {
+            QVERIFY(writeKivDb(path, kInstrument, kSource, data));
+            started = manager.startImport(1, 0, path);
+            disk = std::make_unique<FullDisk>();
+        } else if (kind == QLatin1String("kivempty")) {
             QVERIFY(writeKivDb(path, kInstrument, kSource, {}));
             started = manager.startImport(1, 0, path);
         } else if (kind == QLatin1String("missing")) {
@@ -284,6 +339,8 @@ private slots:
         }
         QCOMPARE(started, 0);
         auto store = freshStore(kInstrument, QStringLiteral("Main_i"));
+        if (disk)
+            disk->fill();
         QVERIFY(runImport(manager, store.get()));
         QVERIFY(manager.hasFailed());
         QCOMPARE(manager.getMessage(), message);
@@ -532,8 +589,6 @@ private slots:
 private:
     static void sqlite3Exec(const QString &path, const QString &sql);
 };
-
-#include <sqlite3.h>
 
 void TestImportExport::sqlite3Exec(const QString &path, const QString &sql)
 {
