@@ -12,6 +12,9 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -287,6 +290,17 @@ bool databaseFilesExist(const QString &path)
     const QStringList suffixes = sqliteSideFileSuffixes();
     return std::any_of(suffixes.cbegin(), suffixes.cend(),
                        [&path](const QString &suffix) { return QFileInfo::exists(path + suffix); });
+}
+
+bool syncFolderOf(const QString &path)
+{
+    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
+    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    ::close(fd);
+    return synced;
 }
 
 QString getAgReportsFolderPath(const QString &instrumentName, const QString &agName)

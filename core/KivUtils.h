@@ -86,4 +86,6 @@ QStringList sqliteSideFileSuffixes();
 bool removeDatabaseFiles(const QString &path, QStringList *stayed = nullptr);
 // Whether the database file or anything SQLite keeps beside it exists.
 bool databaseFilesExist(const QString &path);
+// Syncs the folder that holds path: a new, renamed or removed name is durable only then.
+bool syncFolderOf(const QString &path);
 QPixmap setPixmapAlpha(const QPixmap &pixmap, int alpha);

@@ -228,8 +228,15 @@ int SQLiteAgDataModel::openDatabase()
     // Opened through the UTF-16 interface, a new file would take UTF-16 as its text encoding;
     // the format keeps its texts in UTF-8. Only a file without tables takes the setting.
     exec(QStringLiteral("PRAGMA encoding = 'UTF-8';"));
-    if (!isLevelZeroOnly())
+    if (!isLevelZeroOnly()) {
         configureJournal();
+    } else {
+        // An export's file, written under a temporary name and synced once before it takes
+        // the target's place: a journal on disk would only be one more file for a kill to
+        // leave behind.
+        exec(QStringLiteral("PRAGMA journal_mode=MEMORY;"));
+        exec(QStringLiteral("PRAGMA synchronous=OFF;"));
+    }
     if ((rc = createTables()) != SQLITE_OK) {
         noteWriteProblem(rc);
         releaseConnection();

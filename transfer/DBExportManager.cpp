@@ -3,15 +3,53 @@
 #include <AAgDataModel.h>
 #include <AgDataVector.h>
 #include <KivUtils.h>
+#include <ORQLogging.h>
 #include <SystemConfig.h>
 #include <SystemConfigXml.h>
 
 #include <QFile>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 
 namespace {
+
+const char kPartSuffix[] = ".part";
+
+QString withReason(const QString &text, const QString &reason)
+{
+    return reason.isEmpty() ? text : QStringLiteral("%1: %2").arg(text, reason);
+}
+
+QString systemError()
+{
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The file's content on the disk before its name replaces the target.
+bool syncFile(const QString &path, QString *problem)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    bool synced = fd >= 0 && ::fsync(fd) == 0;
+    if (!synced)
+        *problem = systemError();
+    if (fd >= 0)
+        ::close(fd);
+    return synced;
+}
+
+const QString &cannotCreate()
+{
+    static const QString text =
+        QStringLiteral("Could not create the export database at the specified location");
+    return text;
+}
 
 } // namespace
 
@@ -19,7 +57,7 @@ DBExportManager::DBExportManager() = default;
 
 DBExportManager::~DBExportManager()
 {
-    closeDestination();
+    discardUnfinished();
 }
 
 int DBExportManager::startExport(const InstrumentConfig &instrumentConfig, const AgConfig &agConfig,
@@ -49,6 +87,7 @@ int DBExportManager::cancel()
 
 void DBExportManager::reset()
 {
+    discardUnfinished();
     m_started = false;
     m_cancelRequested = false;
     m_error = false;
@@ -63,8 +102,12 @@ void DBExportManager::reset()
     m_destinationPath.clear();
     m_position = -1;
     m_retryBudget = kRetryBudget;
-    m_fileTouched = false;
-    closeDestination();
+    m_problem.clear();
+}
+
+QString DBExportManager::partPath() const
+{
+    return m_destinationPath + QLatin1String(kPartSuffix);
 }
 
 int DBExportManager::getState() const
@@ -87,10 +130,33 @@ void DBExportManager::closeDestination()
     m_destination = nullptr;
 }
 
-void DBExportManager::setError(const QString &message)
+void DBExportManager::setError(const QString &message, const QString &reason)
 {
     m_error = true;
-    m_message = message;
+    m_message = withReason(message, reason);
+}
+
+bool DBExportManager::removePart()
+{
+    if (!m_partMade)
+        return true;
+    // Told by the caller either way: the next export replaces what stayed.
+    m_partMade = false;
+    return removeDatabaseFiles(partPath());
+}
+
+void DBExportManager::discardUnfinished()
+{
+    closeDestination();
+    if (!m_partMade)
+        return;
+    // The program closes during the copy (Quit, a logout's SIGTERM).
+    const bool removed = removePart();
+    KIV_LOG(2, "Export of %s %s to %s did not finish: the program closed; %s %s\n",
+            qUtf8Printable(m_instrumentConfig.getName()), qUtf8Printable(m_agConfig.getName()),
+            qUtf8Printable(m_destinationPath),
+            removed ? "removed its temporary file" : "could not remove its temporary file",
+            qUtf8Printable(partPath()));
 }
 
 void DBExportManager::process(int, AAgDataModel *source)
@@ -127,42 +193,15 @@ void DBExportManager::writeStep(AAgDataModel *source)
                                        "Please try again and select a different target folder.");
             return;
         }
-        // From here on the file at the path is the export's own to dispose of.
-        m_fileTouched = true;
-        if (QFile::exists(m_destinationPath) && !removeDatabaseFiles(m_destinationPath)) {
-            setError(QStringLiteral(
-                "Could not perform export because the file to be overwritten could not be "
-                "deleted"));
-            return;
-        }
-        auto *destination = new AAgDataModel();
-        if (destination->init(0, m_instrumentConfig, m_agConfig, true, m_destinationPath) != 0) {
-            destination->close();
-            delete destination;
-            setError(QStringLiteral("Could not create the export database at the specified "
-                                    "location"));
-            return;
-        }
-        m_destination = destination;
+        createDestination();
         return;
     }
     if (m_retryBudget < 1) {
-        setError(QStringLiteral("Export operation failed"));
+        setError(QStringLiteral("Export operation failed"), m_problem);
         return;
     }
     if (!m_configCopied) {
-        int error = 0;
-        AgDbConfig config = source ? source->getLatestConfig(&error) : AgDbConfig();
-        if (source && error != 0) {
-            // An audiogroup whose configuration never changed since it was added has no
-            // row yet; the file gets one of the configuration it was exported with, so that
-            // it imports under the audiogroup's names.
-            config = fallbackConfigRow();
-            error = 0;
-        }
-        if (source)
-            m_destination->saveConfig(config, &error);
-        if (source && error == 0) {
+        if (copyConfig(source)) {
             m_configCopied = true;
             m_retryBudget = kRetryBudget;
         } else {
@@ -188,10 +227,66 @@ void DBExportManager::writeStep(AAgDataModel *source)
     } else {
         --m_retryBudget;
     }
-    if (m_position >= m_periodEnd) {
-        m_completed = true;
-        m_message = QStringLiteral("Export operation completed successfully");
+    if (m_position >= m_periodEnd)
+        finishFile();
+}
+
+void DBExportManager::createDestination()
+{
+    // Written beside the target under a name of its own; a temporary file that a killed run
+    // left there is replaced.
+    m_partMade = true;
+    QStringList stayed;
+    if (!removeDatabaseFiles(partPath(), &stayed)) {
+        setError(cannotCreate(), QStringLiteral("%1 cannot be removed").arg(stayed.value(0)));
+        return;
     }
+    // Made here first: the system says why a folder refuses a file (SQLite only that it
+    // cannot open it).
+    QFile part(partPath());
+    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        setError(cannotCreate(), part.errorString());
+        return;
+    }
+    part.close();
+    auto destination = std::make_unique<AAgDataModel>();
+    if (destination->init(0, m_instrumentConfig, m_agConfig, true, partPath()) != 0) {
+        setError(cannotCreate(), destination->getWriteProblem());
+        destination->close();
+        return;
+    }
+    m_destination = destination.release();
+}
+
+void DBExportManager::finishFile()
+{
+    closeDestination();
+    QString problem;
+    if (!syncFile(partPath(), &problem)) {
+        setError(QStringLiteral("Export operation failed"), problem);
+        return;
+    }
+    // A journal left beside the file being replaced would be played back into the new one.
+    for (const QString &suffix : sqliteSideFileSuffixes())
+        QFile::remove(m_destinationPath + suffix);
+    // rename(2) replaces the target in one step: a kill leaves the old file or the new one.
+    const bool replacing = QFile::exists(m_destinationPath);
+    if (std::rename(QFile::encodeName(partPath()).constData(),
+                    QFile::encodeName(m_destinationPath).constData()) != 0) {
+        setError(replacing ? QStringLiteral("Could not perform export because the file to be "
+                                            "overwritten could not be deleted")
+                           : cannotCreate(),
+                 systemError());
+        return;
+    }
+    m_partMade = false;
+    if (!syncFolderOf(m_destinationPath))
+        KIV_LOG(3,
+                "Export to %s: its folder could not be synced; a power cut may lose the "
+                "file's new name\n",
+                qUtf8Printable(m_destinationPath));
+    m_completed = true;
+    m_message = QStringLiteral("Export operation completed successfully");
 }
 
 AgDbConfig DBExportManager::fallbackConfigRow() const
@@ -204,36 +299,65 @@ AgDbConfig DBExportManager::fallbackConfigRow() const
                       systemConfigToXmlString(config, true));
 }
 
+bool DBExportManager::sourceUnreadable()
+{
+    m_problem = QStringLiteral("the audiogroup's database could not be read");
+    return false;
+}
+
+bool DBExportManager::copyConfig(AAgDataModel *source)
+{
+    if (!source)
+        return sourceUnreadable();
+    int error = 0;
+    AgDbConfig config = source->getLatestConfig(&error);
+    if (error != 0) {
+        // An audiogroup whose configuration never changed since it was added has no row yet;
+        // the file gets one of the configuration it was exported with, so that it imports
+        // under the audiogroup's names.
+        config = fallbackConfigRow();
+    }
+    m_destination->saveConfig(config, &error);
+    if (error != 0)
+        m_problem = m_destination->getWriteProblem();
+    return error == 0;
+}
+
 bool DBExportManager::copySamples(AAgDataModel *source, qint64 from, qint64 to)
 {
     if (!source)
-        return false;
+        return sourceUnreadable();
     int error = 0;
     std::unique_ptr<AgDataVector> samples(source->getData(0, from, to, &error));
     if (error != 0 || !samples)
-        return false;
-    return m_destination->insertData(samples.get(), false).isStored();
+        return sourceUnreadable();
+    if (m_destination->insertData(samples.get(), false).isStored())
+        return true;
+    m_problem = m_destination->getWriteProblem();
+    return false;
 }
 
 bool DBExportManager::copyEvents(AAgDataModel *source, qint64 from, qint64 to)
 {
     if (!source)
-        return false;
+        return sourceUnreadable();
     int error = 0;
     const std::vector<AgEvent> events = source->getEvents(from, to, &error);
     if (error != 0)
-        return false;
+        return sourceUnreadable();
     if (events.empty())
         return true;
     m_destination->insertEvents(events, &error);
+    if (error != 0)
+        m_problem = m_destination->getWriteProblem();
     return error == 0;
 }
 
 void DBExportManager::dispose()
 {
     closeDestination();
-    // A cancel before the first write leaves a file the user already had alone.
-    const bool removed = !m_fileTouched || removeDatabaseFiles(m_destinationPath);
+    // The target was never touched: only the temporary file goes.
+    const bool removed = removePart();
     if (m_error) {
         m_failed = true;
         const QString reason = m_message;
@@ -243,6 +367,9 @@ void DBExportManager::dispose()
             m_message = QStringLiteral("Export operation failed because: \"%1\", and could not "
                                        "dispose export incomplete database")
                             .arg(reason);
+        KIV_LOG(2, "Export of %s %s to %s: %s\n", qUtf8Printable(m_instrumentConfig.getName()),
+                qUtf8Printable(m_agConfig.getName()), qUtf8Printable(m_destinationPath),
+                qUtf8Printable(m_message));
         return;
     }
     if (removed) {

@@ -13,7 +13,9 @@ class AAgDataModel;
 
 // An audiogroup's export of its latest configuration row, level-0 samples and events into
 // a new level-0-only database file: 30000 ms of sample time per controller cycle, each part
-// retried up to 5 times. A failed or cancelled export removes its incomplete file.
+// retried up to 5 times. The file is written as "<target>.part" and takes the target's place
+// only once it is whole and synced, so the target is never a part of an export. A failed,
+// cancelled or interrupted export removes its temporary file; the target stays as it was.
 class DBExportManager : public ADBExportManager
 {
 public:
@@ -34,6 +36,8 @@ public:
     void process(int value, AAgDataModel *source) override;
     // -1 when no export was started.
     int cancel() override;
+    // Also the end of an export that is still under way (the program closes): its temporary
+    // file goes.
     void reset() override;
 
     bool isStarted() const override { return m_started; }
@@ -47,11 +51,21 @@ public:
     int getState() const;
 
 private:
+    QString partPath() const;
     void writeStep(AAgDataModel *source);
+    void createDestination();
+    // The whole file in the target's place.
+    void finishFile();
     void dispose();
-    void setError(const QString &message);
+    void setError(const QString &message, const QString &reason = QString());
     void closeDestination();
+    // True when no temporary file is left.
+    bool removePart();
+    void discardUnfinished();
     AgDbConfig fallbackConfigRow() const;
+    // Each false with m_problem saying why.
+    bool sourceUnreadable();
+    bool copyConfig(AAgDataModel *source);
     bool copySamples(AAgDataModel *source, qint64 from, qint64 to);
     bool copyEvents(AAgDataModel *source, qint64 from, qint64 to);
 
@@ -72,5 +86,8 @@ private:
     qint64 m_position = -1;
     int m_retryBudget = kRetryBudget;
     AAgDataModel *m_destination = nullptr;
-    bool m_fileTouched = false;
+    // The temporary file may exist and is the export's to remove.
+    bool m_partMade = false;
+    // Why the last attempt at a part failed.
+    QString m_problem;
 };

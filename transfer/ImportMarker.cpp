@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,18 +18,6 @@ const char kSuffix[] = ".import";
 // Only marks of audiogroup databases ("I__<meter>A__<audiogroup>_kivDb.db"): what a mark
 // names is deleted at start.
 const char kPattern[] = "I__*_kivDb.db.import";
-
-// A new or removed name is durable only once its folder is synced.
-bool syncFolderOf(const QString &path)
-{
-    const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
-    const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool synced = ::fsync(fd) == 0;
-    ::close(fd);
-    return synced;
-}
 
 } // namespace
 

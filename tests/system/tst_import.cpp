@@ -3,6 +3,7 @@
 // new audiogroup's database file against the source file.
 #include "SystemHarness.h"
 
+#include <AAudioGroup.h>
 #include <AConfirmationView.h>
 #include <AGenerateReportView.h>
 #include <ConfirmationViewController.h>
@@ -63,23 +64,57 @@ QString importedPath(const QString &instrument, const QString &audiogroup)
     return getAgDbFilePath(instrument, audiogroup);
 }
 
-// The program itself, importing the file KIV_IMPORT_FILE names as soon as it runs.
+// The program itself, importing the file KIV_TRANSFER_FILE names as soon as it runs, or
+// exporting the audiogroup "Studio 2" "Main" into it.
 int childRunner(const QString &scenario, int argc, char **argv)
 {
-    if (scenario != QLatin1String("import"))
+    if (scenario != QLatin1String("import") && scenario != QLatin1String("export"))
         return 1;
     ProgramHooks hooks;
-    hooks.started = [](System &system) {
+    hooks.started = [scenario](System &system) {
         auto *poll = new QTimer(QCoreApplication::instance());
-        QObject::connect(poll, &QTimer::timeout, [poll, &system] {
+        QObject::connect(poll, &QTimer::timeout, [poll, &system, scenario] {
             if (system.getSystemController()->getState() != SystemController::StateRunning)
                 return;
             poll->stop();
-            system.requestDbImport(qEnvironmentVariable("KIV_IMPORT_FILE"), false, QString());
+            const QString file = qEnvironmentVariable("KIV_TRANSFER_FILE");
+            if (scenario == QLatin1String("import"))
+                system.requestDbImport(file, false, QString());
+            else if (AAudioGroup *group =
+                         system.getInstrumentManager()->findAudioGroup(kStudio, kMain))
+                group->exportDb(file);
         });
         poll->start(20);
     };
     return runProgram(argc, argv, hooks);
+}
+
+// The program in a child that starts the transfer of file at once, stopped once begun() holds,
+// whatever its pace, then killed there; whileStopped() looks at what it left before the kill.
+bool killTransferOnceBegun(const QString &scenario, const QString &file,
+                           const std::function<bool()> &begun,
+                           const std::function<void()> &whileStopped)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("KIV_CHILD_SCENARIO"), scenario);
+    env.insert(QStringLiteral("KIV_TRANSFER_FILE"), file);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    if (!child.waitForStarted(10000))
+        return false;
+    const bool began = QTest::qWaitFor(begun, 600000);
+    ::kill(pid_t(child.processId()), SIGSTOP);
+    whileStopped();
+    child.kill(); // SIGKILL
+    return child.waitForFinished(10000) && began;
+}
+
+QByteArray contentOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // The samples an import's database holds as committed; 0 before it holds any.
@@ -502,21 +537,11 @@ private slots:
         QVERIFY(writeFile(path, exportXml(meter, {kMain}, data).toUtf8()));
         const QString db = importedPath(meter, imported);
         QVERIFY(m_harness.stop());
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("KIV_CHILD_SCENARIO"), QStringLiteral("import"));
-        env.insert(QStringLiteral("KIV_IMPORT_FILE"), path);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(child.waitForStarted(10000));
-        // Stopped once its first slice is committed, then killed there, whatever the pace.
-        const bool halfWay = QTest::qWaitFor([&] { return copiedRows(db) > 0; }, 600000);
-        ::kill(pid_t(child.processId()), SIGSTOP);
-        const int copied = copiedRows(db);
-        child.kill(); // SIGKILL
-        QVERIFY(child.waitForFinished(10000));
-        QVERIFY(halfWay);
+        // Killed once its first slice is committed.
+        int copied = 0;
+        QVERIFY(killTransferOnceBegun(
+            QStringLiteral("import"), path, [&] { return copiedRows(db) > 0; },
+            [&] { copied = copiedRows(db); }));
         QVERIFY2(copied < int(data.size()), qPrintable(QString::number(copied)));
         QVERIFY(SystemHarness::storedConfig().hasAgConfig(meter, imported));
 
@@ -555,6 +580,55 @@ private slots:
         QCOMPARE(sampleRows(db), rowsOf(data));
         QVERIFY(!QFileInfo::exists(db + QStringLiteral(".import")));
         removeAudiogroup(meter, imported);
+    }
+
+    void exportKilledDuringTheCopy_data()
+    {
+        QTest::addColumn<bool>("replacing");
+        QTest::newRow("a new file") << false;
+        QTest::newRow("over an earlier export") << true;
+    }
+    // The program killed while the slices are written: the target is as it was (absent, or the
+    // earlier export), only the temporary file is left beside it, and the next export replaces
+    // that with the whole file.
+    void exportKilledDuringTheCopy()
+    {
+        QFETCH(bool, replacing);
+        const std::vector<AgData> data = samples(kT0, 100000, 100, 36000);
+        const QString target = file(QStringLiteral("export.db"));
+        const QString part = target + QStringLiteral(".part");
+        const QString db = importedPath(kStudio, kMain);
+        QVERIFY(m_harness.stop());
+        if (replacing)
+            QVERIFY(writeKivDb(target, kStudio, kMain, samples(kT0, 3000)));
+        const QByteArray earlier = contentOf(target);
+        QVERIFY(writeKivDb(file(QStringLiteral("studio.db")), kStudio, kMain, data));
+        QVERIFY(QFile::rename(file(QStringLiteral("studio.db")), db));
+        int copied = 0;
+        QVERIFY(killTransferOnceBegun(
+            QStringLiteral("export"), target,
+            [&] { return copiedRows(part) > 0 || contentOf(target) != earlier; },
+            [&] { copied = copiedRows(part); }));
+        QVERIFY2(copied < int(data.size()), qPrintable(QString::number(copied)));
+        QCOMPARE(QFileInfo::exists(target), replacing);
+        QVERIFY(contentOf(target) == earlier);
+        const QStringList whole = replacing ? QStringList{"export.db"} : QStringList();
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), whole + QStringList{"export.db.part"});
+
+        QVERIFY(m_harness.restart());
+        m_alertsBefore = m_harness.system()->alerts().size();
+        AAudioGroup *group =
+            m_harness.system()->getInstrumentManager()->findAudioGroup(kStudio, kMain);
+        QVERIFY(group);
+        group->exportDb(target);
+        QVERIFY2(waitForResult(QStringLiteral("Export operation completed successfully"), 600000),
+                 qPrintable(newAlerts().join(QStringLiteral(" / "))));
+        QCOMPARE(sampleRows(target), rowsOf(data));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"export.db"});
+        QVERIFY(m_harness.stop());
+        QVERIFY(removeDatabaseFiles(db));
+        QVERIFY(m_harness.start(oneUnreachableMeter()));
+        QTRY_VERIFY_WITH_TIMEOUT(window() && window()->isVisible(), 10000);
     }
 
     // The dialog takes the progress of long files scaled into its bar, and a Cancel with no

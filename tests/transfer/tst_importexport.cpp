@@ -511,7 +511,9 @@ private slots:
         QTest::addColumn<bool>("completed");
         QTest::newRow("cancel during the copy") << "cancel" << QString() << true;
         QTest::newRow("the store cannot be read")
-            << "nosource" << "Export operation was failed because: \"Export operation failed\""
+            << "nosource"
+            << "Export operation was failed because: \"Export operation failed: the "
+               "audiogroup's database could not be read\""
             << false;
         QTest::newRow("no samples") << "empty"
                                     << "Could not perform export because invalid export data"
@@ -536,15 +538,15 @@ private slots:
         if (kind == QLatin1String("cancel")) {
             for (int i = 0; i < 5; ++i)
                 manager.process(0, read);
-            QVERIFY(QFileInfo::exists(target));
+            QVERIFY(QFileInfo::exists(target + QStringLiteral(".part")));
             QVERIFY(manager.getProgressValue() > 0);
             QCOMPARE(manager.cancel(), 0);
         }
         QVERIFY(runExport(manager, read));
         QCOMPARE(manager.isCompleted(), completed);
         QCOMPARE(manager.getMessage(), message);
-        QVERIFY(!QFileInfo::exists(target));
-        QVERIFY(!QFileInfo::exists(target + QStringLiteral("-wal")));
+        for (const char *suffix : {"", "-wal", ".part"})
+            QVERIFY2(!QFileInfo::exists(target + QLatin1String(suffix)), suffix);
         source.close();
     }
 
