@@ -17,6 +17,10 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <functional>
 
 void buildSystemConfigXml(const SystemConfig &config, XMLTag &root, bool omitSmtp)
@@ -58,31 +62,53 @@ QString systemConfigFileName()
     return QStringLiteral("_config.xml");
 }
 
-int saveSystemConfigToFile(const SystemConfig &config, const QString &name)
+int saveSystemConfigToFile(const SystemConfig &config, const QString &name, QString *error)
 {
     const QString path = getDataFolderFilePath(name);
     const QByteArray bytes = systemConfigToXmlString(config, false).toUtf8();
+    QString problem;
     // A file the loader would refuse must not replace one it can read.
     if (bytes.size() > ConfigQuery::kMaxDocumentBytes) {
         KIV_LOG(2, "Configuration not written to %s: %d bytes, more than %lld\n", qPrintable(path),
                 bytes.size(), ConfigQuery::kMaxDocumentBytes);
-        return -1;
+        problem = QStringLiteral("%1 bytes, more than %2")
+                      .arg(bytes.size())
+                      .arg(ConfigQuery::kMaxDocumentBytes);
+    } else {
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+            problem = file.errorString();
+            KIV_LOG(2, "Cannot open %s for writing: %s\n", qPrintable(path), qPrintable(problem));
+        } else {
+            // It holds passwords in clear text. QSaveFile would otherwise take over the old
+            // file's permissions.
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            // Unbuffered: commit() would flush a buffer without telling that it failed (a full
+            // disk) and rename an empty or cut file over the old one. A write that stops short
+            // is tried again for the system's reason. The temporary file goes with `file`
+            // unless every step worked.
+            qint64 written = 0;
+            while (written < bytes.size()) {
+                const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
+                if (step <= 0)
+                    break;
+                written += step;
+            }
+            if (written != bytes.size())
+                problem = file.errorString();
+            else if (::fsync(file.handle()) != 0)
+                problem = QString::fromLocal8Bit(std::strerror(errno));
+            else if (!file.commit())
+                problem = file.errorString();
+            if (!problem.isEmpty())
+                KIV_LOG(2, "Cannot write %s: %s\n", qPrintable(path), qPrintable(problem));
+        }
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        KIV_LOG(2, "Cannot open %s for writing: %s\n", qPrintable(path),
-                qPrintable(file.errorString()));
-        return -1;
-    }
-    // It holds passwords in clear text. QSaveFile would otherwise take over the old
-    // file's permissions.
-    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        KIV_LOG(2, "Cannot write %s: %s\n", qPrintable(path), qPrintable(file.errorString()));
-        file.cancelWriting();
-        return -1;
-    }
-    return 0;
+    if (problem.isEmpty())
+        return 0;
+    if (error)
+        *error = problem;
+    return -1;
 }
 
 namespace {

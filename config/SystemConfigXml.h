@@ -20,10 +20,12 @@ void buildSystemConfigXml(const SystemConfig &config, XMLTag &root, bool omitSmt
 // The file's text; the database copy passes omitSmtp = true.
 QString systemConfigToXmlString(const SystemConfig &config, bool omitSmtp);
 
-// Writes the data folder's file `name` atomically (a temporary file renamed over the old
-// one), readable by its owner only. 0 written; -1 when it could not be opened, written or
-// committed, in which case the old file is left as it was.
-int saveSystemConfigToFile(const SystemConfig &config, const QString &name);
+// Writes the data folder's file `name` atomically (a temporary file, written, flushed and
+// synced, renamed over the old one), readable by its owner only. 0 written; -1 when it could
+// not be opened, written, synced or committed (logged, the reason in `error`), in which case
+// the old file is left as it was and no temporary file stays.
+int saveSystemConfigToFile(const SystemConfig &config, const QString &name,
+                           QString *error = nullptr);
 
 // What loading the configuration file set aside or changed, for the user to be told once.
 struct ConfigLoadNotes

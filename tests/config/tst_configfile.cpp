@@ -11,7 +11,9 @@
 #include <QThread>
 #include <QVector>
 
+#include <csignal>
 #include <ctime>
+#include <sys/resource.h>
 
 using namespace ConfigTestUtil;
 
@@ -647,6 +649,27 @@ private slots:
         huge.setReportConfig(report);
         QCOMPARE(saveSystemConfigToFile(huge, kFile), -1);
         QCOMPARE(readFile(configPath()), before);
+        // A full disk: no file may grow beyond 512 bytes. The whole text fits in Qt's buffer,
+        // so the write fails only where that is flushed.
+        const int logged = KivTest::captureLog()->lines().size();
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        const rlimit saved = limit;
+        limit.rlim_cur = 512;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        QString problem;
+        const int onFullDisk = saveSystemConfigToFile(SystemConfig(), kFile, &problem);
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+        QCOMPARE(onFullDisk, -1);
+        QCOMPARE(readFile(configPath()), before);
+        QCOMPARE(problem, QStringLiteral("File too large"));
+        const QString told = KivTest::captureLog()->lines().mid(logged).join(QString());
+        QVERIFY2(
+            told.startsWith(QStringLiteral("E:")) &&
+                told.contains(QStringLiteral("Cannot write %1: File too large").arg(configPath())),
+            qPrintable(told));
         // An overwrite leaves no temporary file behind.
         QCOMPARE(saveSystemConfigToFile(SystemConfig(), kFile), 0);
         QCOMPARE(QDir(getDataFolderPath()).entryList(QDir::Files), QStringList{kFile});
