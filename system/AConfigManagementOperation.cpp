@@ -1,15 +1,19 @@
 #include "AConfigManagementOperation.h"
 
+#include "ConfigFileSave.h"
+
 #include <AAudioGroup.h>
 #include <AInstrument.h>
 #include <ASystem.h>
 #include <ConfirmationViewController.h>
 #include <InstrumentManager.h>
+#include <KivUtils.h>
 #include <ORQLogging.h>
 #include <SystemConfig.h>
 #include <SystemConfigXml.h>
 #include <SystemJanitor.h>
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -36,8 +40,10 @@ void AConfigManagementOperation::publishAndSave(const SystemConfig &config)
 {
     if (ASystem *system = ASystem::instance())
         system->setSystemConfig(config);
-    if (saveSystemConfigToFile(config, systemConfigFileName()) != 0)
+    QString problem;
+    if (ConfigFileSave::save(config, &problem) != 0)
         KIV_LOG(1, "Could not save SystemConfig.\n");
+    m_notSaved = problem;
 }
 
 void AConfigManagementOperation::showConfirmationPleaseWait(const QString &text)
@@ -74,6 +80,7 @@ void AConfigManagementOperation::restart()
     m_completed = false;
     m_message.clear();
     m_showResult = true;
+    m_notSaved.clear();
 }
 
 QString AConfigManagementOperation::timeoutMessage() const
@@ -99,9 +106,21 @@ void AConfigManagementOperation::run()
         step();
         return;
     }
-    if (m_showResult) {
+    // The user acted: a change that is in use but not in the file is told, also by an
+    // operation that ends silently.
+    if (m_showResult || !m_notSaved.isEmpty()) {
+        QString text = m_showResult ? m_message : QString();
+        if (!m_notSaved.isEmpty()) {
+            if (!text.isEmpty())
+                text += QLatin1Char('\n');
+            text +=
+                QStringLiteral("The change is in use, but could not be saved to %1 (%2). It "
+                               "is saved as soon as the file can be written.")
+                    .arg(QDir::toNativeSeparators(getDataFolderFilePath(systemConfigFileName())),
+                         m_notSaved);
+        }
         if (ASystem *system = ASystem::instance())
-            system->showAlert(m_message);
+            system->showAlert(text);
     }
     m_finished = true;
 }

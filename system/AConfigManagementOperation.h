@@ -78,9 +78,9 @@ protected:
     // Milliseconds of a monotonic clock.
     static qint64 nowMs();
     static InstrumentManager *instrumentManager();
-    // Publishes the configuration to the running system and writes "_config.xml"; a failed
-    // write is logged only.
-    static void publishAndSave(const SystemConfig &config);
+    // Publishes the configuration to the running system and writes "_config.xml". A failed
+    // write is logged, written again later, and told with the operation's result.
+    void publishAndSave(const SystemConfig &config);
     // Shows the please-wait box of the confirmation dialog.
     static void showConfirmationPleaseWait(const QString &text);
 
@@ -97,4 +97,6 @@ private:
     bool m_failed = false;
     bool m_completed = false;
     QString m_message;
+    // Why the change in use could not be written to "_config.xml"; empty when it was.
+    QString m_notSaved;
 };

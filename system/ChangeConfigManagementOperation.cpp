@@ -1,9 +1,10 @@
 #include "ChangeConfigManagementOperation.h"
 
+#include "ConfigFileSave.h"
+
 #include <ASystem.h>
 #include <ORQLogging.h>
 #include <SystemConfig.h>
-#include <SystemConfigXml.h>
 
 #include <algorithm>
 
@@ -44,7 +45,7 @@ void ChangeConfigManagementOperation::step()
     current.updateInstruments(instruments);
     // Nothing is paused: the instruments take it from their queues.
     system->postSystemConfig(current);
-    if (saveSystemConfigToFile(current, systemConfigFileName()) != 0)
+    if (ConfigFileSave::save(current) != 0)
         KIV_LOG(1, "Could not save SystemConfig.\n");
     setCompleted(QString());
 }

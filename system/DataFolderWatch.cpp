@@ -1,5 +1,7 @@
 #include "DataFolderWatch.h"
 
+#include "ConfigFileSave.h"
+
 #include <ASystem.h>
 #include <KivUtils.h>
 #include <ORQLogging.h>
@@ -99,7 +101,7 @@ void DataFolderWatch::writeConfigAgain()
         return;
     for (int attempt = 0; attempt < 3; ++attempt) {
         const quint64 revision = system->getSystemConfigRevision();
-        if (saveSystemConfigToFile(system->getSystemConfig(), systemConfigFileName()) != 0)
+        if (ConfigFileSave::save(system->getSystemConfig()) != 0)
             return;
         if (system->getSystemConfigRevision() == revision)
             break;

@@ -1,12 +1,13 @@
 #include "SettingsConfigManagementOperation.h"
 
+#include "ConfigFileSave.h"
+
 #include <ASystem.h>
 #include <ConfigValidators.h>
 #include <InstrumentManager.h>
 #include <ORQLogging.h>
 #include <SettingsViewController.h>
 #include <SystemConfig.h>
-#include <SystemConfigXml.h>
 
 namespace {
 
@@ -143,7 +144,7 @@ void SettingsConfigManagementOperation::backToEditing()
 void SettingsConfigManagementOperation::changeSystemConfig()
 {
     // The file first: settings that would be gone at the next start are not applied.
-    if (saveSystemConfigToFile(m_validated, systemConfigFileName()) != 0) {
+    if (ConfigFileSave::save(m_validated) != 0) {
         KIV_LOG(1, "Could not save SystemConfig.\n");
         m_writeFailed = true;
         return;

@@ -1,6 +1,7 @@
 #include "SystemController.h"
 
 #include "AcquisitionCommands.h"
+#include "ConfigFileSave.h"
 #include "DataFolderWatch.h"
 
 #include <ASplashScreen.h>
@@ -118,7 +119,7 @@ int SystemController::init()
         // The original is kept: from now on the file holds what the program uses, so the
         // next start has nothing to report and sets nothing aside again. A refused address
         // or port is the exception: it stays in the file as found, and is told again.
-        if (saveSystemConfigToFile(config, systemConfigFileName()) != 0)
+        if (ConfigFileSave::save(config) != 0)
             KIV_LOG(2, "Repaired configuration not written; the next start repairs it again\n");
     }
     if (!config.getAutoStartLogging())
@@ -177,6 +178,7 @@ void SystemController::step()
         m_hijackPermissionManager.step();
         if (m_folderWatch)
             m_folderWatch->lookWhenDue();
+        ConfigFileSave::retryWhenDue();
         break;
     case StateStopping:
         stepStopping();

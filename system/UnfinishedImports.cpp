@@ -1,10 +1,11 @@
 #include "UnfinishedImports.h"
 
+#include "ConfigFileSave.h"
+
 #include <ImportMarker.h>
 #include <KivUtils.h>
 #include <ORQLogging.h>
 #include <SystemConfig.h>
-#include <SystemConfigXml.h>
 
 #include <QDir>
 #include <QFile>
@@ -92,7 +93,7 @@ QString UnfinishedImports::clear(SystemConfig &config)
         }
     }
     // The entries go first: a kill from here on leaves the marks for the next start.
-    const bool saved = !changed || saveSystemConfigToFile(config, systemConfigFileName()) == 0;
+    const bool saved = !changed || ConfigFileSave::save(config) == 0;
     QStringList told;
     for (const Unfinished &import : unfinished) {
         const QString source = sourceText(import.mark);

@@ -145,6 +145,8 @@ class TestConfigController : public QObject
 {
     Q_OBJECT
 private slots:
+    // The operations write "_config.xml" into it, as in the program.
+    void initTestCase() { QVERIFY(createDataFolder()); }
     void queuesOneOfEachTypeOldestFirst();
     void showsTheResultOnTheNextCycle_data();
     void showsTheResultOnTheNextCycle();

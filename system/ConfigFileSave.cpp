@@ -1,0 +1,69 @@
+#include "ConfigFileSave.h"
+
+#include <ASystem.h>
+#include <AgDataModel.h>
+#include <KivUtils.h>
+#include <ORQLogging.h>
+#include <SystemConfig.h>
+#include <SystemConfigXml.h>
+
+#include <QElapsedTimer>
+#include <QMutex>
+#include <QMutexLocker>
+
+namespace {
+
+// As a store opens a file again that it could not write.
+constexpr qint64 kRetryMs = AgDataModel::kReopenPacingMs;
+
+// Held while a save runs: the folder watch may write from a store's thread.
+struct Owed
+{
+    QMutex mutex;
+    bool owed = false;
+    QElapsedTimer sinceTry;
+};
+
+Owed &owedSave()
+{
+    static Owed state;
+    return state;
+}
+
+int saveLocked(Owed &state, const SystemConfig &config, QString *error)
+{
+    const int result = saveSystemConfigToFile(config, systemConfigFileName(), error);
+    state.sinceTry.start();
+    const QString path = getDataFolderFilePath(systemConfigFileName());
+    if (result != 0 && !state.owed)
+        KIV_LOG(2,
+                "%s could not be written; the settings in use are written to it every %lld s "
+                "until it can be\n",
+                qUtf8Printable(path), static_cast<long long>(kRetryMs / 1000));
+    else if (result == 0 && state.owed)
+        KIV_LOG(4, "The settings in use are written to %s again\n", qUtf8Printable(path));
+    state.owed = result != 0;
+    return result;
+}
+
+} // namespace
+
+int ConfigFileSave::save(const SystemConfig &config, QString *error)
+{
+    Owed &state = owedSave();
+    QMutexLocker lock(&state.mutex);
+    return saveLocked(state, config, error);
+}
+
+void ConfigFileSave::retryWhenDue()
+{
+    Owed &state = owedSave();
+    QMutexLocker lock(&state.mutex);
+    if (!state.owed || state.sinceTry.elapsed() < kRetryMs)
+        return;
+    ASystem *system = ASystem::instance();
+    // Nothing is in use before the start-up has loaded it.
+    if (!system || system->getSystemConfigRevision() == 0)
+        return;
+    saveLocked(state, system->getSystemConfig(), nullptr);
+}

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+class SystemConfig;
+
+// "_config.xml" of the running program. A save that fails (a full disk) leaves the old file as
+// it was and is owed: the system controller's cycle writes the settings then in use again at a
+// store's reopen pace until that works. The failure is told once, each try repeats the same
+// log entry (which the log folds), and the end is told once. Any thread.
+class ConfigFileSave
+{
+public:
+    // Writes the configuration file. 0, or -1 with the reason in `error`; the save is then
+    // owed.
+    static int save(const SystemConfig &config, QString *error = nullptr);
+    // The control thread, at every cycle: an owed save is tried again with the settings in use
+    // once the pace has passed since the last try.
+    static void retryWhenDue();
+};
