@@ -37,6 +37,8 @@
 #include <QUrl>
 #include <QXmlQuery>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -380,7 +382,8 @@ int convert(const Arguments &args)
             ? QFileInfo(args.images).absoluteFilePath()
             : QFileInfo(args.markdown.isEmpty() ? args.xsl : args.markdown).absolutePath();
     const bool rendered = render(content, !args.markdown.isEmpty(), baseFolder, &tmp, &error);
-    const bool flushed = tmp.flush();
+    // The PDF takes the report's name only once it is on the disk whole.
+    const bool flushed = tmp.flush() && ::fsync(tmp.handle()) == 0;
     tmp.close();
     if (!rendered && !error.isEmpty()) {
         tmp.remove();
