@@ -13,6 +13,11 @@ namespace KivConstants {
 // At most this many audiogroups are configured at a time; adding or importing more is refused.
 constexpr int kMaxAudiogroupCount = 20;
 
+// A stored time stamp lies after the epoch and before 3000-01-01 00:00 UTC. One damaged
+// far-future stamp would become the audiogroup's newest and every later sample would be
+// refused as old. A fixed bound, not the wall clock: that may be wrong itself.
+constexpr qint64 kTimestampCeilingMs = 32503680000000;
+
 // Plot pens.
 const QPen &penTP();
 const QPen &penM();

@@ -313,13 +313,35 @@ QString getAgReportsFolderPath(const QString &instrumentName, const QString &agN
 QString getBackupDbFilePath(const QString &instrumentName, const QString &agName,
                             qint64 programId, qint64 programStart)
 {
-    const QString name = QStringLiteral("%1%2%3%4%5_%6_%7_%8")
-                             .arg(QStringLiteral("I__"), sanitizeFileName(instrumentName),
-                                  QStringLiteral("A__"), sanitizeFileName(agName),
-                                  QStringLiteral("_bckp"), QString::number(programId),
-                                  QString::number(programStart), QStringLiteral("_kivDb.db"));
     return getDataFolderPath() + QDir::separator() + QStringLiteral("log_backup") +
-           QDir::separator() + name;
+           QDir::separator() + backupDbFileName(instrumentName, agName, programId, programStart);
+}
+
+QString backupDbFileName(const QString &instrumentName, const QString &agName, qint64 programId,
+                         qint64 programStart)
+{
+    return QStringLiteral("%1%2%3%4%5_%6_%7_%8")
+        .arg(QStringLiteral("I__"), sanitizeFileName(instrumentName), QStringLiteral("A__"),
+             sanitizeFileName(agName), QStringLiteral("_bckp"), QString::number(programId),
+             QString::number(programStart), QStringLiteral("_kivDb.db"));
+}
+
+QString remakeCopyPath(const QString &dbPath)
+{
+    return dbPath + QStringLiteral(".restoring");
+}
+
+QString foundFilePath(const QString &dbPath, const QDateTime &foundAt, int count)
+{
+    const QString stamped =
+        dbPath + QLatin1Char('.') + foundAt.toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    return count < 2 ? stamped + QStringLiteral(".found")
+                     : stamped + QStringLiteral("-%1.found").arg(count);
+}
+
+QString importMarkPath(const QString &dbPath)
+{
+    return dbPath + QStringLiteral(".import");
 }
 
 QString agDataZoomLevelTableName(int level)

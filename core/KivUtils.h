@@ -66,6 +66,14 @@ QString getAgReportsFolderPath(const QString &instrumentName, const QString &agN
 // Where the store writes the backup of one program; also the key of a listed backup.
 QString getBackupDbFilePath(const QString &instrumentName, const QString &agName,
                             qint64 programId, qint64 programStart);
+QString backupDbFileName(const QString &instrumentName, const QString &agName, qint64 programId,
+                         qint64 programStart);
+// Names made beside a database file: the copy that takes the place of a removed one; a file
+// found in its place, set aside with the local time it was found (a count from 2 when that
+// name is taken); the mark of an import into it that has not finished.
+QString remakeCopyPath(const QString &dbPath);
+QString foundFilePath(const QString &dbPath, const QDateTime &foundAt, int count);
+QString importMarkPath(const QString &dbPath);
 QString agDataZoomLevelTableName(int level);
 // "KIV_documentation.pdf" beside the program.
 QString documentationFilePath();

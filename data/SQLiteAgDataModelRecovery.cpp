@@ -147,13 +147,11 @@ bool SQLiteAgDataModel::noteRemoval(const QString &path, QString *problem)
 int SQLiteAgDataModel::moveAsideFound(const QString &path, QString *problem)
 {
     // Whatever took the file's place is the user's: kept beside, never overwritten.
-    const QString stamped =
-        path + QLatin1Char('.') +
-        QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QDateTime now = QDateTime::currentDateTime();
     const QStringList suffixes = sqliteSideFileSuffixes();
-    QString aside = stamped + QStringLiteral(".found");
+    QString aside = foundFilePath(path, now, 1);
     for (int count = 2; databaseFilesExist(aside); ++count)
-        aside = stamped + QStringLiteral("-%1.found").arg(count);
+        aside = foundFilePath(path, now, count);
     // Its journal goes with it, or its newest commits stay behind; the WAL this connection
     // writes stays, or it would be replayed over the found file.
     const bool ownWal = m_manager.ownsWalAtPath();
@@ -186,7 +184,7 @@ int SQLiteAgDataModel::restoreFile(const QString &path, QString *problem)
         return -1;
     // The copy is complete before it takes the file's place, and the connection on what was
     // stored stays until then: a failure at any step loses nothing.
-    const QString copy = path + QStringLiteral(".restoring");
+    const QString copy = remakeCopyPath(path);
     removeDatabaseFiles(copy);
     if (m_manager.copyTo(copy, problem) != SQLITE_OK) {
         removeDatabaseFiles(copy);

@@ -14,16 +14,15 @@
 
 namespace {
 
-const char kSuffix[] = ".import";
 // Only marks of audiogroup databases ("I__<meter>A__<audiogroup>_kivDb.db"): what a mark
 // names is deleted at start.
-const char kPattern[] = "I__*_kivDb.db.import";
+const char kDbPattern[] = "I__*_kivDb.db";
 
 } // namespace
 
 QString ImportMarker::pathFor(const QString &dbPath)
 {
-    return dbPath + QLatin1String(kSuffix);
+    return importMarkPath(dbPath);
 }
 
 bool ImportMarker::write(const QString &dbPath, const QString &sourcePath, QString *error)
@@ -61,12 +60,13 @@ QList<ImportMarker::Found> ImportMarker::findAll()
 {
     QList<Found> found;
     const QDir folder(getDataFolderPath());
-    const QStringList names =
-        folder.entryList({QLatin1String(kPattern)}, QDir::Files | QDir::Hidden, QDir::Name);
+    const QStringList names = folder.entryList({importMarkPath(QLatin1String(kDbPattern))},
+                                               QDir::Files | QDir::Hidden, QDir::Name);
+    const int suffixLength = importMarkPath(QString()).size();
     for (const QString &name : names) {
         Found mark;
         mark.markerPath = folder.filePath(name);
-        mark.dbPath = mark.markerPath.chopped(int(sizeof(kSuffix)) - 1);
+        mark.dbPath = mark.markerPath.chopped(suffixLength);
         QFile file(mark.markerPath);
         if (file.open(QIODevice::ReadOnly))
             mark.sourcePath = QString::fromUtf8(file.readAll());
