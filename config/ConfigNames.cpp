@@ -2,13 +2,18 @@
 
 #include "SystemConfig.h"
 
+#include <KivConstants.h>
 #include <KivUtils.h>
 #include <ORQLogging.h>
 #include <XMLTag.h>
 
+#include <QDateTime>
 #include <QHash>
 #include <QPair>
 #include <QStringList>
+
+#include <algorithm>
+#include <limits>
 
 bool checkConfigKeyName(const QString &name, const QString &what, QString *message)
 {
@@ -51,7 +56,26 @@ namespace {
 
 // What a file name may hold on the file systems the data folder lies on.
 constexpr int kMaxFileNameBytes = 255;
-const char kJournalSuffix[] = "-wal";
+
+// The longest name made from the audiogroup's database file: the file, the remake's copy and
+// a file found in its place, each with what SQLite keeps beside it; the mark of an import; a
+// program's backup with its journal, for the widest program id and start the store writes.
+int longestAgFileNameBytes(const QString &instrumentName, const QString &sourceName)
+{
+    const QString file = agDbFileName(instrumentName, sourceName);
+    const QDateTime widestTime(QDate(9999, 12, 31), QTime(23, 59, 59));
+    const QStringList bases{file, remakeCopyPath(file),
+                            foundFilePath(file, widestTime, std::numeric_limits<int>::max()),
+                            backupDbFileName(instrumentName, sourceName,
+                                             std::numeric_limits<qint64>::min(),
+                                             KivConstants::kTimestampCeilingMs - 1)};
+    int longest = importMarkPath(file).toUtf8().size();
+    for (const QString &base : bases) {
+        for (const QString &suffix : sqliteSideFileSuffixes())
+            longest = std::max(longest, (base + suffix).toUtf8().size());
+    }
+    return longest;
+}
 
 } // namespace
 
@@ -59,8 +83,7 @@ QString agDbFileNameProblem(const QString &instrumentName, const QString &source
 {
     if (sanitizeFileName(sourceName).isEmpty())
         return QStringLiteral("nothing of its name is left for a file name");
-    const int bytes =
-        agDbFileName(instrumentName, sourceName).toUtf8().size() + int(sizeof(kJournalSuffix)) - 1;
+    const int bytes = longestAgFileNameBytes(instrumentName, sourceName);
     if (bytes > kMaxFileNameBytes)
         return QStringLiteral("its name is too long for a file name (its database file needs "
                               "a name of %1 bytes, at most %2)")

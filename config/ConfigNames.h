@@ -21,8 +21,9 @@ bool agDbFileCollides(const SystemConfig &config, const QString &instrumentName,
                       QString *otherSource = nullptr);
 
 // Why (instrumentName, sourceName) can have no database file, or empty: nothing of the
-// source name is left for a file name, or the file's name with its journal's suffix
-// ("-wal") is longer than a file name may be.
+// source name is left for a file name, or a name the program makes from the file's (its
+// journals, its remake, a found file, an import's mark, a program's backup) is longer than a
+// file name may be.
 QString agDbFileNameProblem(const QString &instrumentName, const QString &sourceName);
 
 // Leaves out every audiogroup that can have no database file (agDbFileNameProblem), and

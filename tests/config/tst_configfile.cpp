@@ -471,6 +471,17 @@ private slots:
                "\"M\"";
         QTest::newRow("no shared file") << QStringList{"M|A", "M|B", "N|A"}
                                         << QStringList{"M|A", "M|B", "N|A"} << QString();
+        // I__MA__<source>_kivDb.db: 205 bytes leave room for the longest name the store makes
+        // from it, a program's backup with its journal.
+        const QString fits(189, QLatin1Char('a'));
+        const QString over(190, QLatin1Char('b'));
+        QTest::newRow("file name at the bound")
+            << QStringList{"M|" + fits} << QStringList{"M|" + fits} << QString();
+        QTest::newRow("file name a byte longer")
+            << QStringList{"M|" + fits, "M|" + over} << QStringList{"M|" + fits}
+            << "Audiogroup \"" + over +
+                   "\" of instrument \"M\" left out of the configuration: its name is too long "
+                   "for a file name (its database file needs a name of 256 bytes, at most 255)";
     }
 
     void sharedDatabaseFileLoadsOnce()

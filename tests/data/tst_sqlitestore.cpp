@@ -4,6 +4,7 @@
 #include <AgConfig.h>
 #include <AgDataVector.h>
 #include <AgStoreResult.h>
+#include <ConfigNames.h>
 #include <InstrumentConfig.h>
 #include <KivConstants.h>
 #include <KivTest.h>
@@ -64,9 +65,9 @@ std::unique_ptr<AAgDataModel> openStore(bool levelZeroOnly = false, const QStrin
 }
 
 // The audiogroup's own store, tried again this long after a failure.
-std::unique_ptr<AAgDataModel> openPacedStore(qint64 pacingMs)
+std::unique_ptr<AAgDataModel> openPacedStore(qint64 pacingMs, const AgConfig &ag = agConfig())
 {
-    auto *store = new SQLiteAgDataModel(instrument(), agConfig(), false, QString());
+    auto *store = new SQLiteAgDataModel(instrument(), ag, false, QString());
     store->setReopenPacingMs(pacingMs);
     return std::make_unique<AAgDataModel>(store);
 }
@@ -155,6 +156,17 @@ void uninstall()
 }
 
 } // namespace FailingVfs
+
+// The audiogroup of instrument() with the longest name the configuration accepts.
+AgConfig longestNamedAgConfig()
+{
+    AgConfig ag = agConfig();
+    QString name = ag.getName();
+    while (agDbFileNameProblem(instrument().getName(), name + QLatin1Char('m')).isEmpty())
+        name += QLatin1Char('m');
+    ag.setName(name);
+    return ag;
+}
 
 int insert(AAgDataModel &model, const std::vector<AgData> &samples)
 {
@@ -247,6 +259,7 @@ private slots:
     void init()
     {
         removeDb(ownFile());
+        removeDb(getAgDbFilePath(instrument().getName(), longestNamedAgConfig().getName()));
         SQLiteAgDataModel::setFileRemadeHook({});
         // Files a failed case set aside.
         const QDir folder(getDataFolderPath());
@@ -491,18 +504,22 @@ private slots:
     {
         QTest::addColumn<QString>("change");
         QTest::addColumn<bool>("closed"); // found at the close, without a further batch
-        QTest::newRow("file removed") << "file" << false;
-        QTest::newRow("file removed, then closed") << "file" << true;
-        QTest::newRow("data folder removed") << "folder" << false;
-        QTest::newRow("replaced by another file") << "replaced" << false;
-        QTest::newRow("replaced by a file with its journal") << "journaled" << false;
-        QTest::newRow("folder replaced by a file") << "blocked" << false;
+        QTest::addColumn<bool>("longestName");
+        QTest::newRow("file removed") << "file" << false << false;
+        QTest::newRow("file removed, then closed") << "file" << true << false;
+        QTest::newRow("data folder removed") << "folder" << false << false;
+        QTest::newRow("replaced by another file") << "replaced" << false << false;
+        QTest::newRow("replaced by a file with its journal") << "journaled" << false << false;
+        QTest::newRow("folder replaced by a file") << "blocked" << false << false;
+        QTest::newRow("longest name, replaced by a file with its journal")
+            << "journaled" << false << true;
     }
 
     void removedFileIsMadeAgain()
     {
         QFETCH(QString, change);
         QFETCH(bool, closed);
+        QFETCH(bool, longestName);
         auto run = [](qint64 from) {
             std::vector<AgData> samples;
             for (int i = 0; i < 20; ++i)
@@ -510,7 +527,8 @@ private slots:
             return samples;
         };
         const QString folder = getDataFolderPath();
-        const QString path = ownFile();
+        const AgConfig ag = longestName ? longestNamedAgConfig() : agConfig();
+        const QString path = getAgDbFilePath(instrument().getName(), ag.getName());
         // A fresh repeat count: the same line of an earlier row is no repeat.
         ORQ::gLogger.load()->setRepeatClock({});
         std::unique_ptr<DbFile> reader;
@@ -520,7 +538,7 @@ private slots:
             seenAtRemake = reader->column(QStringLiteral("SELECT count(*) FROM AgDataZoomLevel0 "
                                                          "UNION ALL SELECT rawXml FROM config"));
         });
-        std::unique_ptr<AAgDataModel> model = openPacedStore(0);
+        std::unique_ptr<AAgDataModel> model = openPacedStore(0, ag);
         QCOMPARE(insert(*model, run(kT0)), 0);
         if (change == QLatin1String("file")) {
             QVERIFY(QFile::remove(path));

@@ -113,6 +113,16 @@ void TestAddDevice::refusals_data()
         << "pw"
         << "Could not add device Studio1 because its audiogroup Main would use the same database "
            "file as the audiogroup Main of Studio 1.";
+    // I__StudioA__<source>_kivDb.db of 206 bytes: one more than the store's longest names allow.
+    const QString tooLong(185, QLatin1Char('x'));
+    QTest::newRow("audiogroup name a byte too long")
+        << QList<InstrumentConfig>() << "Studio" << QStringList{tooLong} << -1 << ""
+        << "pw"
+        << "Could not add device because there is no logging service in the audiogroup defined!\n"
+           "The audiogroup \"" +
+               tooLong.left(64) +
+               "...\" is left out: its name is too long for a file name (its database file needs "
+               "a name of 256 bytes, at most 255).";
 }
 
 void TestAddDevice::refusals()
