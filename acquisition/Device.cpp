@@ -133,6 +133,9 @@ void Device::updateConfig(bool acquisitionFlag, const InstrumentConfig &config)
     m_acquisitionActive = logging;
     m_agManager.update(acquisitionFlag, config);
     m_causes.setMeter(config);
+    // A take-over denied switches logging off: the question no longer keeps it waiting.
+    if (!logging)
+        m_causes.loggingSwitchedOff();
     m_inspector.setMeterName(config.getName());
 }
 
@@ -517,6 +520,9 @@ void Device::handleLoginResponse(const QString &body)
     // Another session holds the meter, and nobody is asked whether to take it over.
     if (outcome.hijackUnasked)
         m_causes.sessionEnded();
+    // Nothing is fetched until the user answers, maybe hours later on an unattended screen.
+    if (outcome.code == MeterStatus::HijackDemanded && m_meterSession.isHijackPermissionRequested())
+        m_causes.takeOverAsked();
 }
 
 void Device::notePasswordAnswer(Stage stage, int code)

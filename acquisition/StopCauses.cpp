@@ -118,9 +118,25 @@ void StopCauses::sessionEnded()
 
 void StopCauses::sessionKept()
 {
+    endMeterCause(m_takeOver, "samples come again");
     if (!m_sessions.text.isEmpty() && !m_sessionEnds.isEmpty() &&
         m_now() - m_sessionEnds.last() > kSessionEndWindowMs)
         endMeterCause(m_sessions, "the meter keeps this program's session again");
+}
+
+void StopCauses::takeOverAsked()
+{
+    beginMeterCause(m_takeOver,
+                    QStringLiteral("another client holds the session of the meter at %1; "
+                                   "logging waits for the user's answer whether to take the "
+                                   "meter over")
+                        .arg(m_address));
+    KIV_LOG(2, "Device[%s] no samples: %s\n", meterName(), qUtf8Printable(m_takeOver.text));
+}
+
+void StopCauses::loggingSwitchedOff()
+{
+    endMeterCause(m_takeOver, "logging switched off for this meter");
 }
 
 void StopCauses::beginMeterCause(MeterCause &cause, const QString &text)
@@ -148,7 +164,7 @@ void StopCauses::publish(const QString &name)
     // The meter's own cause comes first: while it holds, none of its audiogroups gets
     // samples, whatever else keeps one of them from its own.
     QString cause = m_linkCause;
-    for (const QString *text : {&m_password.text, &m_sessions.text})
+    for (const QString *text : {&m_password.text, &m_sessions.text, &m_takeOver.text})
         if (cause.isEmpty())
             cause = *text;
     if (cause.isEmpty()) {

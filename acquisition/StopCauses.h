@@ -13,9 +13,9 @@ class InstrumentConfig;
 // What keeps a meter's audiogroups from their samples, told in the log and on the lights'
 // tool tips: a cause of one audiogroup (left out of the meter's replies, no new sample), or
 // of the whole meter (its requests fail, it refuses the password, it keeps ending the
-// session), which the lights show before their own. A cause is logged whenever it is seen
-// (the log writes its repeats at most once a minute), and once when it ends. Used on the
-// meter's thread only.
+// session, another client holds it), which the lights show before their own. A cause is logged
+// whenever it is seen (the log writes its repeats at most once a minute), and once when it ends.
+// Used on the meter's thread only.
 class StopCauses
 {
 public:
@@ -49,8 +49,16 @@ public:
     static constexpr int kSessionEndsTold = 3;
     static constexpr qint64 kSessionEndWindowMs = 60000;
     void sessionEnded();
-    // A data reply with samples: the cause ends once the window passed without an end.
+    // A data reply with samples: the cause ends once the window passed without an end, and
+    // a take-over the user allowed has brought the samples back.
     void sessionKept();
+
+    // Another client holds the meter's session and the user is asked whether to take it
+    // over: nothing is fetched until the answer.
+    void takeOverAsked();
+    // Logging is switched off for the meter (a take-over denied, say): no answer is waited
+    // for any longer.
+    void loggingSwitchedOff();
 
 private:
     struct Cause
@@ -83,6 +91,7 @@ private:
     qint64 m_linkCauseSince = 0;
     MeterCause m_password;
     MeterCause m_sessions;
+    MeterCause m_takeOver;
     // When the meter ended the session, within the window.
     QList<qint64> m_sessionEnds;
 };

@@ -533,10 +533,21 @@ void DeviceTest::requestIdWraps()
 
 void DeviceTest::hijackNeedsExplicitPermission()
 {
+    KivTest::CapturedLog *log = KivTest::captureLog();
+    const int logged = log->lines().size();
+    // A port of its own: the log would take the stage table's lines for repeats.
+    InstrumentConfig config = meterConfig(QStringLiteral("4730"));
+    m_device->updateConfig(true, config);
     bringToState(1);
     feed(ARequest::LOGIN, loginReply(7));
     QVERIFY(m_device->isHijackPermissionRequested());
     QCOMPARE(m_device->getHijackId(), QStringLiteral("S7"));
+    // Told while it waits: an unattended screen may show the question for hours.
+    const QString waits = QStringLiteral("another client holds the session of the meter at "
+                                         "http://127.0.0.1:4730; logging waits for the user's "
+                                         "answer whether to take the meter over");
+    QCOMPARE(log->lines().mid(logged).filter("Device[M] no samples: " + waits).size(), 1);
+    QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), waits);
     // A second 7 while the question is open asks nothing more.
     feed(ARequest::LOGIN, loginReply(7));
     QCOMPARE(m_system->callCount(QStringLiteral("requestHijackPermission")), 1);
@@ -555,9 +566,14 @@ void DeviceTest::hijackNeedsExplicitPermission()
     QCOMPARE(m_device->getSession(), QStringLiteral("S0"));
     QVERIFY(!m_device->getHijackMode());
 
-    // The meter is taken again; this time the user says no: the next login is a plain one.
+    // Allowed: told as ended once samples come.
     m_device->step();
     QCOMPARE(m_device->getState(), 2);
+    feed(ARequest::GETDATA, dataReply(0));
+    QCOMPARE(log->lines().mid(logged).filter("Device[M] samples come again").size(), 1);
+    QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), QString());
+
+    // The meter is taken again; this time the user says no: the next login is a plain one.
     feed(ARequest::GETDATA, dataReply(7));
     m_device->step();
     QCOMPARE(m_device->getState(), 1);
@@ -570,6 +586,17 @@ void DeviceTest::hijackNeedsExplicitPermission()
     QVERIFY(!m_net->sent.isEmpty());
     QVERIFY(!m_net->sent.last().hijack);
     QVERIFY(m_net->sent.last().hijackId.isEmpty());
+
+    // Denied: logging goes off for the meter, which ends the wait.
+    feed(ARequest::LOGIN, loginReply(7));
+    QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), waits);
+    QList<AgConfig> groups = config.getAgConfigs();
+    groups.first().setHasLoggingEnabled(false);
+    config.setAgConfigs(groups);
+    m_device->updateConfig(true, config);
+    QCOMPARE(
+        log->lines().mid(logged).filter("Device[M] logging switched off for this meter").size(), 1);
+    QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), QString());
 }
 
 void DeviceTest::hijackQuestionRefusedForgetsTakeOver()
