@@ -30,12 +30,13 @@ namespace {
 constexpr int kErrorNoInterface = 0x40200001;
 
 // What a stage does with the status code of its last reply.
-enum StageAction { Send, SendSlowly, LogAndSend, Wait, ToLogin, ToData, ToConfig };
+enum StageAction { Send, SendSlowly, LogAndSend, ToLogin, ToData, ToConfig };
 
 // The stage table, one row a code; the columns are the login, data and configuration stages.
 // Send is the stage's paced request (LOGIN, GETDATA, GETCONFIG), SendSlowly the same at the
 // pace that spares the account of a meter that refuses the password; a code without a row
-// is logged as unknown and the stage sends.
+// is logged as unknown and the stage sends. No cell waits for nothing: a session the meter
+// no longer honours is logged in again, from whichever stage it was refused in.
 struct StageRow
 {
     int code;
@@ -51,10 +52,10 @@ constexpr StageRow kStageTable[] = {
     {MeterStatus::Transient3,          Send,       Send,       Send},
     {MeterStatus::Transient4,          Send,       Send,       Send},
     {MeterStatus::Transient5,          Send,       Send,       Send},
-    {MeterStatus::PasswordRefused,     SendSlowly, Wait,       SendSlowly},
-    {MeterStatus::HijackDemanded,      Send,       ToLogin,    Wait},
-    {MeterStatus::SessionUnknown,      Send,       ToLogin,    Wait},
-    {MeterStatus::SessionReset,        Send,       ToLogin,    Wait},
+    {MeterStatus::PasswordRefused,     SendSlowly, ToLogin,    SendSlowly},
+    {MeterStatus::HijackDemanded,      Send,       ToLogin,    ToLogin},
+    {MeterStatus::SessionUnknown,      Send,       ToLogin,    ToLogin},
+    {MeterStatus::SessionReset,        Send,       ToLogin,    ToLogin},
 };
 // clang-format on
 
@@ -233,8 +234,6 @@ qint64 Device::msUntilStageWork(Stage stage) const
         }
         return 0;
     }
-    case Wait:
-        return -1;
     case ToLogin:
     case ToData:
     case ToConfig:
@@ -342,8 +341,6 @@ void Device::runStage(Stage stage)
         break;
     case SendSlowly:
         sendStageRequest(stage, kRefusedPasswordRetryMs);
-        break;
-    case Wait:
         break;
     case ToLogin:
         setState(StateLogin);
@@ -510,6 +507,14 @@ int effectiveCode(const AResponse &response)
     return (code == MeterStatus::Success && !response.isValid()) ? MeterStatus::NoReply : code;
 }
 
+// The meter no longer honours this program's session: taken by another login, forgotten or
+// reset.
+bool endsSession(int code)
+{
+    return code == MeterStatus::HijackDemanded || code == MeterStatus::SessionUnknown ||
+           code == MeterStatus::SessionReset;
+}
+
 } // namespace
 
 void Device::handleLoginResponse(const QString &body)
@@ -540,8 +545,11 @@ void Device::handleGetConfigResponse(const QString &body)
 {
     GetConfigResponse response;
     response.parseReply(body);
-    setLastCode(StageConfig, effectiveCode(response));
-    notePasswordAnswer(StageConfig, effectiveCode(response));
+    const int code = effectiveCode(response);
+    setLastCode(StageConfig, code);
+    notePasswordAnswer(StageConfig, code);
+    if (endsSession(code))
+        m_causes.sessionEnded();
     if (response.getCode() != MeterStatus::Success)
         return;
     if (!response.isValid()) {
@@ -578,9 +586,9 @@ void Device::handleAcquisitionResponse(const DeviceNetworkInterfaceReply &reply)
     setLastCode(StageData, code);
     if (response.getCode() != MeterStatus::Success) {
         m_agManager.onDataReplyFailed(code);
-        // The meter ended the session: taken by another login, or forgotten.
-        if (code == MeterStatus::HijackDemanded || code == MeterStatus::SessionUnknown ||
-            code == MeterStatus::SessionReset)
+        // A refused password ends the session's rights as well: a meter that refuses only
+        // the data of every fresh login is told like one that keeps ending the session.
+        if (endsSession(code) || code == MeterStatus::PasswordRefused)
             m_causes.sessionEnded();
         return;
     }

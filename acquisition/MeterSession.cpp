@@ -55,9 +55,13 @@ MeterSession::LoginOutcome MeterSession::takeLoginReply(const QString &body,
     case MeterStatus::Success:
         if (!valid)
             break;
-        m_session = response.getSession();
-        m_hijackMode = false;
-        m_hijackId = QString();
+        takeSession(response.getSession());
+        return {code, false};
+    case MeterStatus::ConfigurationNeeded:
+        // The configuration is read first, in the session this login opened: a meter that
+        // checks sessions would refuse it under any other.
+        if (valid)
+            takeSession(response.getSession());
         return {code, false};
     case MeterStatus::HijackDemanded: {
         if (!valid)
@@ -87,6 +91,13 @@ MeterSession::LoginOutcome MeterSession::takeLoginReply(const QString &body,
     KIV_LOG(2, "Device[%s]handleLoginResponse: invalid response\n", qUtf8Printable(meterName));
     // An invalid success never counts as one.
     return {code == MeterStatus::Success ? MeterStatus::NoReply : code, false};
+}
+
+void MeterSession::takeSession(const QString &session)
+{
+    m_session = session;
+    m_hijackMode = false;
+    m_hijackId = QString();
 }
 
 bool MeterSession::applyHijackAnswer()

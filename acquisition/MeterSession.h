@@ -50,6 +50,9 @@ public:
     int getRequestCounter() const { return m_requestCounter; }
 
 private:
+    // A login answered with a session of this program's own: no take-over is pending.
+    void takeSession(const QString &session);
+
     enum HijackAnswer { HijackNoAnswer = 0, HijackAllowed = 1, HijackReset = 2 };
 
     int m_requestCounter = 0;

@@ -288,16 +288,19 @@ void DeviceTest::stageTable_data()
     // Per code: (next state, sent type) of the login, data and configuration stages, packed
     // as state * 10 + (sent type + 1).
     const Row rows[] = {
+        {-1, 1 * 10 + login + 1, 2 * 10 + data + 1, 3 * 10 + config + 1},
         {0, 2 * 10 + 0, 2 * 10 + data + 1, 1 * 10 + 0},
         {1, 1 * 10 + login + 1, 2 * 10 + data + 1, 3 * 10 + config + 1},
         {2, 3 * 10 + 0, 3 * 10 + 0, 3 * 10 + config + 1},
         {3, 1 * 10 + login + 1, 2 * 10 + data + 1, 3 * 10 + config + 1},
+        {4, 1 * 10 + login + 1, 2 * 10 + data + 1, 3 * 10 + config + 1},
         {5, 1 * 10 + login + 1, 2 * 10 + data + 1, 3 * 10 + config + 1},
-        {6, 1 * 10 + 0, 2 * 10 + 0, 3 * 10 + 0},
+        // The password is asked again at the slow pace; a data request refused logs in.
+        {6, 1 * 10 + 0, 1 * 10 + 0, 3 * 10 + 0},
         // A valid 7 asks the user and waits for the answer.
-        {7, 1 * 10 + 0, 1 * 10 + 0, 3 * 10 + 0},
-        {8, 1 * 10 + login + 1, 1 * 10 + 0, 3 * 10 + 0},
-        {9, 1 * 10 + login + 1, 1 * 10 + 0, 3 * 10 + 0},
+        {7, 1 * 10 + 0, 1 * 10 + 0, 1 * 10 + 0},
+        {8, 1 * 10 + login + 1, 1 * 10 + 0, 1 * 10 + 0},
+        {9, 1 * 10 + login + 1, 1 * 10 + 0, 1 * 10 + 0},
         {42, 1 * 10 + login + 1, 2 * 10 + data + 1, 3 * 10 + config + 1},
     };
     for (const Row &row : rows) {
@@ -316,6 +319,9 @@ void DeviceTest::stageTable()
     QFETCH(int, nextState);
     QFETCH(int, sentType);
     bringToState(state);
+    // A login answered 2 opened the session the configuration is read in.
+    if (state == 3)
+        QCOMPARE(m_device->getSession(), QStringLiteral("S2"));
     makeReady();
     const int replyType =
         state == 1 ? ARequest::LOGIN : (state == 2 ? ARequest::GETDATA : ARequest::GETCONFIG);
@@ -325,6 +331,10 @@ void DeviceTest::stageTable()
     makeReady(); // a dispatched data reply made the audiogroup wait
     m_device->step();
     QCOMPARE(m_device->getState(), nextState);
+    // No cell leaves the meter waiting for nothing: a request went out (its reply or its
+    // failure comes back), a step is due, or the lights say why.
+    if (m_net->sent.isEmpty() && m_device->msUntilNextStep() < 0)
+        QVERIFY2(!statusOf(QStringLiteral("A")).getStopCause().isEmpty(), "waits, untold");
     if (sentType < 0) {
         QCOMPARE(m_net->sent.size(), 0);
         // Codes that stop a stage keep it silent on later steps too.

@@ -248,16 +248,19 @@ void EndToEndTest::logsEveryMeterSampleThroughFaults()
             QVERIFY2(stamps[i] > stamps[i - 1], qPrintable(failure()));
     }
 
+    auto paths = [this] {
+        QStringList found;
+        for (const MeterSimulator::Request &request : m_meter->requests())
+            found.append(request.path);
+        return found;
+    };
     // The meter reports a new configuration: GETCONFIG, LOGIN, then data again.
     m_meter->clearRequests();
     m_meter->injectStatus(QStringLiteral("/getData"), 2, 1);
     QTRY_VERIFY2_WITH_TIMEOUT(successfulDataRepliesAfter(1) >= 2, qPrintable(failure()), 20000);
-    QStringList paths;
-    for (const MeterSimulator::Request &request : m_meter->requests())
-        paths.append(request.path);
-    const int configAt = paths.indexOf(QStringLiteral("/getConfiguration"));
+    const int configAt = paths().indexOf(QStringLiteral("/getConfiguration"));
     QVERIFY2(configAt > 0, qPrintable(failure()));
-    QVERIFY2(paths.indexOf(QStringLiteral("/login"), configAt) > configAt, qPrintable(failure()));
+    QVERIFY2(paths().indexOf(QStringLiteral("/login"), configAt) > configAt, qPrintable(failure()));
 
     // Cut off for three acquisition intervals: the missed samples are fetched when the
     // meter is back.
@@ -282,14 +285,11 @@ void EndToEndTest::logsEveryMeterSampleThroughFaults()
                                   "clock not stored")),
                               qPrintable(failure()), 10000);
 
-    // Code 6 stops the requests.
-    m_meter->injectStatus(QStringLiteral("/getData"), 6, -1);
-    const int before6 = dataRequests();
-    QTRY_VERIFY_WITH_TIMEOUT(dataRequests() > before6, 10000);
-    const int after6 = dataRequests();
-    QTest::qWait(4500); // two acquisition intervals and more without a request
-    QCOMPARE(dataRequests(), after6);
-    m_meter->clearInjections();
+    // A data request refused with 6: a login at once, then data again.
+    m_meter->clearRequests();
+    m_meter->injectStatus(QStringLiteral("/getData"), 6, 1);
+    QTRY_VERIFY2_WITH_TIMEOUT(successfulDataRepliesAfter(1) >= 2, qPrintable(failure()), 20000);
+    QVERIFY2(paths().indexOf(QStringLiteral("/login")) > 0, qPrintable(failure()));
 
     stopProgram();
 
