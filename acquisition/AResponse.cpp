@@ -177,7 +177,9 @@ QString AResponse::errorString() const
 bool AResponse::fatalError(const QXmlParseException &exception)
 {
     m_valid = false;
-    KIV_LOG(3, "Meter reply is not well-formed XML (line %d, column %d): %s\n",
+    m_xmlError = exception.message().isEmpty() ? QStringLiteral("unreadable") : exception.message();
+    // The reader of the reply tells it with the meter's name; the place is a detail.
+    KIV_LOG(5, "Meter reply is not well-formed XML (line %d, column %d): %s\n",
             exception.lineNumber(), exception.columnNumber(),
             exception.message().toUtf8().constData());
     return false;

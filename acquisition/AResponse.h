@@ -25,6 +25,9 @@ public:
     // The same for a meter's body, as parse(replyDocumentText(body)).
     bool parseReply(const QString &body);
     bool isValid() const { return m_valid; }
+    // Why the reply is not well-formed XML, as the reader says it, without the place (which
+    // differs from reply to reply); empty for a well-formed reply.
+    QString getXmlError() const { return m_xmlError; }
 
     QString getReqId() const { return m_reqid; }
     QString getVersion() const { return m_version; }
@@ -89,6 +92,7 @@ private:
     int m_code = -1;
     QString m_statusText;
     QString m_confid;
+    QString m_xmlError;
     bool m_inResponse = false;
     bool m_inStatus = false;
     // A later "response" start tag must not make a reply with a bad code valid again.

@@ -520,6 +520,7 @@ bool endsSession(int code)
 void Device::handleLoginResponse(const QString &body)
 {
     const MeterSession::LoginOutcome outcome = m_meterSession.takeLoginReply(body, getName());
+    noteWellFormed(outcome.xmlError);
     setLastCode(StageLogin, outcome.code);
     notePasswordAnswer(StageLogin, outcome.code);
     // Another session holds the meter, and nobody is asked whether to take it over.
@@ -528,6 +529,14 @@ void Device::handleLoginResponse(const QString &body)
     // Nothing is fetched until the user answers, maybe hours later on an unattended screen.
     if (outcome.code == MeterStatus::HijackDemanded && m_meterSession.isHijackPermissionRequested())
         m_causes.takeOverAsked();
+}
+
+void Device::noteWellFormed(const QString &xmlError)
+{
+    if (xmlError.isEmpty())
+        m_causes.wellFormedReply();
+    else
+        m_causes.malformedReply(xmlError);
 }
 
 void Device::notePasswordAnswer(Stage stage, int code)
@@ -545,6 +554,7 @@ void Device::handleGetConfigResponse(const QString &body)
 {
     GetConfigResponse response;
     response.parseReply(body);
+    noteWellFormed(response.getXmlError());
     const int code = effectiveCode(response);
     setLastCode(StageConfig, code);
     notePasswordAnswer(StageConfig, code);
@@ -553,8 +563,9 @@ void Device::handleGetConfigResponse(const QString &body)
     if (response.getCode() != MeterStatus::Success)
         return;
     if (!response.isValid()) {
-        KIV_LOG(2, "Device[%s]handleGetConfigResponse: invalid response\n",
-                qUtf8Printable(getName()));
+        if (response.getXmlError().isEmpty())
+            KIV_LOG(2, "Device[%s]handleGetConfigResponse: invalid response\n",
+                    qUtf8Printable(getName()));
         return;
     }
     // The configuration is keyed by the meter's name: a meter renamed on the device matches
@@ -582,6 +593,7 @@ void Device::handleAcquisitionResponse(const DeviceNetworkInterfaceReply &reply)
         response.parseReplyBytes(*bytes);
     else
         response.parseReply(reply.getReplyData() ? *reply.getReplyData() : QString());
+    noteWellFormed(response.getXmlError());
     const int code = effectiveCode(response);
     setLastCode(StageData, code);
     if (response.getCode() != MeterStatus::Success) {
@@ -593,8 +605,9 @@ void Device::handleAcquisitionResponse(const DeviceNetworkInterfaceReply &reply)
         return;
     }
     if (!response.isValid()) {
-        KIV_LOG(2, "Device[%s]handleAcquisitionResponse: invalid response\n",
-                qUtf8Printable(getName()));
+        if (response.getXmlError().isEmpty())
+            KIV_LOG(2, "Device[%s]handleAcquisitionResponse: invalid response\n",
+                    qUtf8Printable(getName()));
         return;
     }
     m_causes.sessionKept();

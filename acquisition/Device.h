@@ -153,6 +153,9 @@ private:
     int acquisitionTimeoutMs();
 
     void handleLoginResponse(const QString &body);
+    // Tells a reply that is not well-formed XML (the reader's words), or the end of such
+    // replies (empty).
+    void noteWellFormed(const QString &xmlError);
     // A login or configuration reply's code: the password refused or accepted.
     void notePasswordAnswer(Stage stage, int code);
     void handleGetConfigResponse(const QString &body);

@@ -51,18 +51,19 @@ MeterSession::LoginOutcome MeterSession::takeLoginReply(const QString &body,
     response.parseReply(body);
     const int code = response.getCode();
     const bool valid = response.isValid();
+    const QString xmlError = response.getXmlError();
     switch (code) {
     case MeterStatus::Success:
         if (!valid)
             break;
         takeSession(response.getSession());
-        return {code, false};
+        return {code, false, xmlError};
     case MeterStatus::ConfigurationNeeded:
         // The configuration is read first, in the session this login opened: a meter that
         // checks sessions would refuse it under any other.
         if (valid)
             takeSession(response.getSession());
-        return {code, false};
+        return {code, false, xmlError};
     case MeterStatus::HijackDemanded: {
         if (!valid)
             break;
@@ -70,27 +71,29 @@ MeterSession::LoginOutcome MeterSession::takeLoginReply(const QString &body,
         m_hijackMode = true;
         m_hijackId = response.getSession();
         if (m_hijackPermissionRequested.load())
-            return {code, false};
+            return {code, false, xmlError};
         ASystem *system = ASystem::instance();
         if (system && system->requestHijackPermission(meterName) == 0) {
             m_hijackPermissionRequested.store(true);
-            return {code, false};
+            return {code, false, xmlError};
         }
         // The user could not be asked: no take-over.
         dropHijack();
-        return {MeterStatus::NoReply, true};
+        return {MeterStatus::NoReply, true, xmlError};
     }
     case MeterStatus::SessionReset:
         m_session = QString();
         m_hijackId = QString();
         m_hijackMode = false;
-        return {code, false};
+        return {code, false, xmlError};
     default:
-        return {code, false};
+        return {code, false, xmlError};
     }
-    KIV_LOG(2, "Device[%s]handleLoginResponse: invalid response\n", qUtf8Printable(meterName));
+    // A reply that is not well-formed is told by the meter's stop causes.
+    if (xmlError.isEmpty())
+        KIV_LOG(2, "Device[%s]handleLoginResponse: invalid response\n", qUtf8Printable(meterName));
     // An invalid success never counts as one.
-    return {code == MeterStatus::Success ? MeterStatus::NoReply : code, false};
+    return {code == MeterStatus::Success ? MeterStatus::NoReply : code, false, xmlError};
 }
 
 void MeterSession::takeSession(const QString &session)

@@ -23,11 +23,13 @@ public:
                             const AcquisitionAgManager &agManager);
     // What a login reply brought: the code the login stage acts on (MeterStatus::NoReply for
     // an invalid success, and for a hijack the user could not be asked about: no take-over
-    // then), and whether it was such a hijack.
+    // then), whether it was such a hijack, and why the reply is not well-formed XML (empty
+    // when it is).
     struct LoginOutcome
     {
         int code;
         bool hijackUnasked;
+        QString xmlError;
     };
     // Reads a login reply into the session, asking the user about a hijack the meter demands.
     LoginOutcome takeLoginReply(const QString &body, const QString &meterName);

@@ -139,6 +139,19 @@ void StopCauses::loggingSwitchedOff()
     endMeterCause(m_takeOver, "logging switched off for this meter");
 }
 
+void StopCauses::malformedReply(const QString &problem)
+{
+    beginMeterCause(m_malformed,
+                    QStringLiteral("the meter at %1 sends a reply that is not well-formed XML: %2")
+                        .arg(m_address, problem));
+    KIV_LOG(2, "Device[%s] no samples: %s\n", meterName(), qUtf8Printable(m_malformed.text));
+}
+
+void StopCauses::wellFormedReply()
+{
+    endMeterCause(m_malformed, "the meter sends well-formed replies again");
+}
+
 void StopCauses::beginMeterCause(MeterCause &cause, const QString &text)
 {
     if (cause.text == text)
@@ -164,7 +177,8 @@ void StopCauses::publish(const QString &name)
     // The meter's own cause comes first: while it holds, none of its audiogroups gets
     // samples, whatever else keeps one of them from its own.
     QString cause = m_linkCause;
-    for (const QString *text : {&m_password.text, &m_sessions.text, &m_takeOver.text})
+    for (const QString *text :
+         {&m_password.text, &m_sessions.text, &m_takeOver.text, &m_malformed.text})
         if (cause.isEmpty())
             cause = *text;
     if (cause.isEmpty()) {

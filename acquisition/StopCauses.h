@@ -13,9 +13,9 @@ class InstrumentConfig;
 // What keeps a meter's audiogroups from their samples, told in the log and on the lights'
 // tool tips: a cause of one audiogroup (left out of the meter's replies, no new sample), or
 // of the whole meter (its requests fail, it refuses the password, it keeps ending the
-// session, another client holds it), which the lights show before their own. A cause is logged
-// whenever it is seen (the log writes its repeats at most once a minute), and once when it ends.
-// Used on the meter's thread only.
+// session, another client holds it, its replies are not well-formed), which the lights show
+// before their own. A cause is logged whenever it is seen (the log writes its repeats at most
+// once a minute), and once when it ends. Used on the meter's thread only.
 class StopCauses
 {
 public:
@@ -60,6 +60,11 @@ public:
     // for any longer.
     void loggingSwitchedOff();
 
+    // A reply that is not well-formed XML, with the reader's words; its end once a
+    // well-formed one comes.
+    void malformedReply(const QString &problem);
+    void wellFormedReply();
+
 private:
     struct Cause
     {
@@ -92,6 +97,7 @@ private:
     MeterCause m_password;
     MeterCause m_sessions;
     MeterCause m_takeOver;
+    MeterCause m_malformed;
     // When the meter ended the session, within the window.
     QList<qint64> m_sessionEnds;
 };
