@@ -14,6 +14,7 @@
 #include "config/SystemConfig.h"
 #include "core/ASystem.h"
 #include "core/Command.h"
+#include "data/AgDataModel.h"
 #include "data/AgDataVector.h"
 #include "data/AgStoreResult.h"
 
@@ -270,11 +271,7 @@ qint64 Device::msUntilDataWork() const
         AAudioGroup *audioGroup = findAudioGroup(getName(), name);
         if (!audioGroup || !audioGroup->isLogging())
             continue;
-        auto it = m_timestampRequestTimes.constFind(name);
-        const qint64 ask = it == m_timestampRequestTimes.constEnd()
-                               ? 0
-                               : std::max<qint64>(0, it.value() + kTimestampPacingMs - nowMs());
-        due = sooner(due, std::max(ask, replyDue));
+        due = sooner(due, std::max(msUntilTimestampAsk(name), replyDue));
     }
     return due;
 }
@@ -452,12 +449,23 @@ void Device::requestTimestamps()
         AAudioGroup *audioGroup = findAudioGroup(getName(), name);
         if (!audioGroup || !audioGroup->isLogging())
             continue;
-        auto it = m_timestampRequestTimes.constFind(name);
-        if (it != m_timestampRequestTimes.constEnd() && nowMs() - it.value() < kTimestampPacingMs)
+        if (msUntilTimestampAsk(name) > 0)
             continue;
         audioGroup->requestTimestamp(getName());
         m_timestampRequestTimes.insert(name, nowMs());
     }
+}
+
+qint64 Device::msUntilTimestampAsk(const QString &name) const
+{
+    auto it = m_timestampRequestTimes.constFind(name);
+    if (it == m_timestampRequestTimes.constEnd())
+        return 0;
+    // A store that could not answer opens its file again only at its own pace: asked sooner,
+    // its audiogroup fails again, hundreds of times a minute.
+    const qint64 paceMs =
+        m_timestampFailed.contains(name) ? AgDataModel::kReopenPacingMs : kTimestampPacingMs;
+    return std::max<qint64>(0, it.value() + paceMs - nowMs());
 }
 
 ARequest *Device::createRequest(int kind)
@@ -659,6 +667,10 @@ int Device::onTimestampReply(AgCommandReply *reply)
 {
     if (!reply)
         return -1;
+    if (reply->getValue() != 0)
+        m_timestampFailed.insert(reply->getAgName());
+    else
+        m_timestampFailed.remove(reply->getAgName());
     AgTimestamp timestamp;
     if (auto *parameter = reply->parameterAs<AcquisitionTimecodeCommandParameter>())
         timestamp = parameter->getTimestamp();

@@ -11,6 +11,7 @@
 
 #include <QList>
 #include <QMap>
+#include <QSet>
 #include <QString>
 
 #include <array>
@@ -140,6 +141,8 @@ private:
     void sendPaced(int kind, qint64 &lastRequestTime, qint64 paceMs);
     void pollData();
     void requestTimestamps();
+    // Until the audiogroup may be asked for its time stamp again; 0 at once.
+    qint64 msUntilTimestampAsk(const QString &name) const;
     bool elapsed(qint64 last, qint64 intervalMs) const;
     // Until elapsed(last, intervalMs) holds.
     qint64 msUntilElapsed(qint64 last, qint64 intervalMs) const;
@@ -183,6 +186,8 @@ private:
     StopCauses m_causes;
     SampleInspector m_inspector;
     QMap<QString, qint64> m_timestampRequestTimes;
+    // Audiogroups whose store answered the last time stamp request with a failure.
+    QSet<QString> m_timestampFailed;
     bool m_acquisitionFlag = false;
     InstrumentConfig m_instrumentConfig;
     // Per audiogroup, the newest sample of a batch posted and not yet acknowledged, and

@@ -7,18 +7,22 @@
 #include <AInstrument.h>
 #include <AcquisitionRequest.h>
 #include <AcquisitionTimecodeCommandParameter.h>
+#include <AgDataModel.h>
 #include <AgTimestamp.h>
 #include <Device.h>
 #include <DeviceNetworkInterfaceReply.h>
 #include <InstrumentManager.h>
 #include <KivUtils.h>
 #include <LoginRequest.h>
+#include <ORQLogging.h>
 #include <StampRuns.h>
 #include <SystemConfig.h>
 
 #include <Command.h>
 
+#include <QDir>
 #include <QList>
+#include <QScopeGuard>
 
 #include <memory>
 
@@ -165,6 +169,7 @@ private slots:
     void sessionEndedAgainAndAgainTold();
     void storeResultsOfOneReplyWakeOnce();
     void noTimestampAsksWhileRequestInFlight();
+    void storeThatCannotOpenIsAskedAtItsPace();
 
 private:
     // A running audiogroup A of meter M, to post batches to (its answers go to the manager's
@@ -1207,6 +1212,49 @@ void DeviceTest::noTimestampAsksWhileRequestInFlight()
     QCOMPARE(sentCount(ARequest::GETDATA), 2);
     m_device->now += Device::kReplyRoutingGraceMs + 1;
     QCOMPARE(m_device->msUntilNextStep(), qint64(0));
+}
+
+// A file the store cannot open (a read-only file system, a folder in its place) fails each
+// time stamp request: its audiogroup is asked again at the pace the store tries the file,
+// so that its controller fails a dozen times a minute, not hundreds.
+void DeviceTest::storeThatCannotOpenIsAskedAtItsPace()
+{
+    QVERIFY(createDataFolder());
+    const QString path = getAgDbFilePath(QStringLiteral("M"), QStringLiteral("A"));
+    QVERIFY(removeDatabaseFiles(path)); // an earlier case's
+    QVERIFY(QDir().mkpath(path));
+    auto removeFolder = qScopeGuard([path] { QDir(path).removeRecursively(); });
+    startAudioGroupA();
+    bringToState(2);
+    // Its first round's counters are out: the next publication is the one asked for below.
+    QTRY_VERIFY(m_system->callCount(QStringLiteral("updateAgViolationStatus")) > 0);
+    const int published = m_system->callCount(QStringLiteral("updateAgViolationStatus"));
+    KivTest::CapturedLog *log = KivTest::captureLog();
+    const int logged = log->lines().size();
+    // Every failure written, none folded into a count.
+    auto repeatClock = std::make_shared<qint64>(0);
+    ORQ::gLogger.load()->setRepeatClock(
+        [repeatClock] { return *repeatClock += ORQ::CORQRepeatFilter::kWindowMs; });
+    auto restoreClock = qScopeGuard([] { ORQ::gLogger.load()->setRepeatClock({}); });
+
+    // A minute of the meter's thread, each answer a failure.
+    AgCommandReply failed(QStringLiteral("A"), -1, 1,
+                          new AcquisitionTimecodeCommandParameter(AgTimestamp(-1)));
+    for (const qint64 end = m_device->now + 60000; m_device->now < end; m_device->now += 10) {
+        m_device->step();
+        QCOMPARE(m_device->onTimestampReply(&failed), 0);
+    }
+    // Queued behind every request: once it is answered, all of them were.
+    AAudioGroup *audioGroup = m_manager->findAudioGroup(QStringLiteral("M"), QStringLiteral("A"));
+    QVERIFY(audioGroup);
+    QCOMPARE(audioGroup->publishViolations(), 0);
+    QTRY_COMPARE(m_system->callCount(QStringLiteral("updateAgViolationStatus")), published + 1);
+    const int failures = log->lines()
+                             .mid(logged)
+                             .filter(QStringLiteral("AGController[M][A]command[0] failed"))
+                             .size();
+    const int paces = int(60000 / AgDataModel::kReopenPacingMs);
+    QVERIFY2(failures >= paces && failures <= paces + 1, qPrintable(QString::number(failures)));
 }
 
 // The newest stored time stamp the audiogroup answered, as the device holds it; -1 for none.
