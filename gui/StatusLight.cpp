@@ -74,33 +74,34 @@ StatusLightDescription StatusLight::getDescription(qint64 nowMs) const
     description.agSourceName = m_agConfig.getName();
 
     // Connection light. An imported audiogroup has no meter behind it: no lamps, no text.
+    // Logging switched off greys both lights whatever the connection: a meter the user
+    // switched off must not stay red.
     const QString refused = m_instrumentConfig.getRefusedAtLoad();
     if (description.imported) {
         description.connectionState = StatusLightDescription::kStateMessage;
+    } else if (!isLogging()) {
+        description.connectionState = StatusLightDescription::kStateInactive;
     } else if (!refused.isEmpty()) {
         description.connectionState = StatusLightDescription::kStateMessage;
         description.connectionMessage = cannotLogMessage();
-        description.connectionNote = QStringLiteral("Settings: %1").arg(refused);
     } else if (!m_acquisitionAg.isConnected()) {
         describeNotConnected(nowMs, description.connectionState, description.connectionMessage);
-    } else if (!isLogging()) {
-        description.connectionState = StatusLightDescription::kStateInactive;
     } else {
         description.connectionState = connectionState(nowMs);
     }
-    if (!description.imported && refused.isEmpty())
-        description.connectionNote = acquisitionNote();
+    if (!description.imported) {
+        description.connectionNote =
+            refused.isEmpty() ? acquisitionNote() : QStringLiteral("Settings: %1").arg(refused);
+    }
 
     // Violation light. An imported audiogroup shows its counters whatever its status says;
     // a meter refused at load is never asked, so nothing is connecting and nothing counted.
     if (description.imported)
         description.violationState = violationCounterState();
-    else if (!refused.isEmpty())
+    else if (!isLogging() || !refused.isEmpty())
         description.violationState = StatusLightDescription::kStateInactive;
     else if (!m_acquisitionAg.isConnected())
         describeNotConnected(nowMs, description.violationState, description.violationMessage);
-    else if (!isLogging())
-        description.violationState = StatusLightDescription::kStateInactive;
     else
         description.violationState = violationCounterState();
     return description;
@@ -160,7 +161,8 @@ QString StatusLight::acquisitionNote() const
 qint64 StatusLight::nextChangeAfter(qint64 nowMs) const
 {
     // The branches of getDescription: only the ages below decide anything there.
-    if (m_agConfig.getImported() || !m_instrumentConfig.getRefusedAtLoad().isEmpty())
+    if (m_agConfig.getImported() || !isLogging() ||
+        !m_instrumentConfig.getRefusedAtLoad().isEmpty())
         return kNever;
     qint64 next = kNever;
     const auto bound = [nowMs, &next](qint64 timeMs, qint64 ageMs) {
@@ -174,8 +176,6 @@ qint64 StatusLight::nextChangeAfter(qint64 nowMs) const
         bound(ag.getConnectionStartTime(), kConnectingMs);
         return next;
     }
-    if (!isLogging())
-        return kNever;
     if (ag.getUnreachableSince() != 0)
         bound(ag.getUnreachableSince(), kConnectingMs);
     for (const qint64 ageMs : {kFreshMs, kLateMs}) {

@@ -123,9 +123,16 @@ private slots:
         QTest::newRow("connecting, start in the future")
             << false << false << true << true << false << both << qint64(-60000) << 0 << connecting
             << 0 << connecting;
-        QTest::newRow("not connected, logging off still connecting")
-            << false << false << false << false << false << both << qint64(0) << 0 << connecting
-            << 0 << connecting;
+        // Logging switched off greys both lights whatever the connection.
+        QTest::newRow("never connected, STOP and LOG? clear")
+            << false << false << false << false << false << both << qint64(0) << 4 << QString() << 4
+            << QString();
+        QTest::newRow("never connected, LOG? clear, 30000 ms")
+            << false << false << true << false << false << both << qint64(30000) << 4 << QString()
+            << 4 << QString();
+        QTest::newRow("never connected, STOP, 30000 ms")
+            << false << false << false << true << false << both << qint64(30000) << 4 << QString()
+            << 4 << QString();
         QTest::newRow("fresh, 14999 ms") << false << true << true << true << false << both
                                          << qint64(14999) << 1 << QString() << 1 << QString();
         QTest::newRow("fresh with violations") << false << true << true << true << true << both
@@ -163,6 +170,9 @@ private slots:
         QTest::newRow("port refused at load")
             << false << false << true << true << false << QStringLiteral("refused") << qint64(0)
             << 0 << QStringLiteral("Cannot log") << 4 << QString();
+        QTest::newRow("port refused at load, LOG? clear")
+            << false << false << true << false << false << QStringLiteral("refused") << qint64(0)
+            << 4 << QString() << 4 << QString();
         QTest::newRow("fresh, times in the future")
             << false << true << true << true << false << both << qint64(-5000) << 1 << QString()
             << 1 << QString();
