@@ -75,23 +75,23 @@ QString fontElement(const QString &colour, const QString &text)
     return QStringLiteral("<font style=\"color: %1;\">%2</font>").arg(colour, text);
 }
 
+using StateOf = int (*)(const StatusLightDescription &);
+
 // Imported audiogroups have no meter behind them: their lights count for nothing here.
-bool anyLoggedShows(const QList<StatusLightDescription> &descriptions, int state,
-                    int StatusLightDescription::*field)
+bool anyLoggedShows(const QList<StatusLightDescription> &descriptions, int state, StateOf stateOf)
 {
     for (const StatusLightDescription &d : descriptions) {
-        if (!d.imported && d.*field == state)
+        if (!d.imported && stateOf(d) == state)
             return true;
     }
     return false;
 }
 
-int worstState(const QList<StatusLightDescription> &descriptions,
-               int StatusLightDescription::*field)
+int worstState(const QList<StatusLightDescription> &descriptions, StateOf stateOf)
 {
     for (int state : {StatusLightDescription::kStateRed, StatusLightDescription::kStateYellow,
                       StatusLightDescription::kStateGreen}) {
-        if (anyLoggedShows(descriptions, state, field))
+        if (anyLoggedShows(descriptions, state, stateOf))
             return state;
     }
     return StatusLightDescription::kStateInactive;
@@ -458,12 +458,17 @@ void QTSystemView::updateStatusLights()
 
 int QTSystemView::worstConnectionState(const QList<StatusLightDescription> &descriptions)
 {
-    return worstState(descriptions, &StatusLightDescription::connectionState);
+    // A meter that is to log but cannot shows its text, yet the summary must not read as
+    // all well while it logs nothing.
+    return worstState(descriptions, [](const StatusLightDescription &d) {
+        return d.cannotLog ? int(StatusLightDescription::kStateRed) : d.connectionState;
+    });
 }
 
 int QTSystemView::worstViolationState(const QList<StatusLightDescription> &descriptions)
 {
-    return worstState(descriptions, &StatusLightDescription::violationState);
+    return worstState(descriptions,
+                      [](const StatusLightDescription &d) { return d.violationState; });
 }
 
 QString QTSystemView::loggingActiveText(bool active)

@@ -35,7 +35,7 @@ public:
     static void registerCreator();
 
     // The state for a global light: red over yellow over green; gray when no audiogroup that
-    // is not imported shows one of those.
+    // is not imported shows one of those. A row that cannot log counts as red.
     static int worstConnectionState(const QList<StatusLightDescription> &descriptions);
     static int worstViolationState(const QList<StatusLightDescription> &descriptions);
 

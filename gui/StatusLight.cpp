@@ -84,6 +84,7 @@ StatusLightDescription StatusLight::getDescription(qint64 nowMs) const
     } else if (!refused.isEmpty()) {
         description.connectionState = StatusLightDescription::kStateMessage;
         description.connectionMessage = cannotLogMessage();
+        description.cannotLog = true;
     } else if (!m_acquisitionAg.isConnected()) {
         describeNotConnected(nowMs, description.connectionState, description.connectionMessage);
     } else {

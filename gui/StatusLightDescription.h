@@ -27,6 +27,9 @@ public:
     QString agSourceName;
     int connectionState = kStateInactive;
     QString connectionMessage;
+    // The meter is logged but its address or port was refused: nothing is asked of it, and
+    // the summary counts the row as red.
+    bool cannotLog = false;
     // Why the connection light shows what it shows, as its tool tip; empty when all is well.
     QString connectionNote;
     int violationState = kStateInactive;

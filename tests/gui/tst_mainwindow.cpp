@@ -503,6 +503,8 @@ void TestMainWindow::statusTextsFitTheirCells()
     AgListItem *refusedRow = list()->findAudioGroupItem("Refused", "Program 1");
     QCOMPARE(refusedRow->findChild<SemaphoreWidget *>("statusSemaphore")->getMessage(),
              QStringLiteral("Cannot log"));
+    // A meter that cannot log keeps the summary from reading all is well.
+    QCOMPARE(child<SemaphoreWidget>("globalStatusSemaphore")->getState(), 2);
 
     // Every text either light can be given, in either cell.
     AgListItem *loggingRow = list()->findAudioGroupItem("Logging", "Program 1");
