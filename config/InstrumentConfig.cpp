@@ -2,6 +2,7 @@
 
 #include "ConfigQuery.h"
 #include "ConfigReflection.h"
+#include "SystemConfigXml.h"
 
 #include <XMLTag.h>
 
@@ -68,6 +69,26 @@ void InstrumentConfig::setRefusedAtLoad(const QString &text)
 void InstrumentConfig::keepRefusedValue(const QString &field, const QString &value)
 {
     m_refusedValues.insert(field, value);
+}
+
+QString InstrumentConfig::refusedValueNotice() const
+{
+    if (m_refusedAtLoad.isEmpty())
+        return QString();
+    const bool ip = isValueRefused(QStringLiteral("IpAdr"));
+    const bool port = isValueRefused(QStringLiteral("Port"));
+    // The settings window has no place for them: the file is where they are mended, while
+    // the program is closed, since it writes the values as found over any edit.
+    const QString what = ip && port ? QStringLiteral("address and port are")
+                         : ip       ? QStringLiteral("address is")
+                                    : QStringLiteral("port is");
+    const QString elements = ip && port ? QStringLiteral("<IpAdr> and <Port>")
+                             : ip       ? QStringLiteral("<IpAdr>")
+                                        : QStringLiteral("<Port>");
+    // Two lines: a tool tip does not wrap.
+    return QStringLiteral("%1, kept in %2 as found.\nThe meter does not log until a valid %3 "
+                          "saved there: close KIV, correct %4 in %2 and start KIV again.")
+        .arg(m_refusedAtLoad, systemConfigFileName(), what, elements);
 }
 
 void InstrumentConfig::setAgConfigs(const QList<AgConfig> &configs)

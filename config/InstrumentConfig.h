@@ -60,6 +60,9 @@ public:
     void setRefusedAtLoad(const QString &text);
     void keepRefusedValue(const QString &field, const QString &value);
     bool isValueRefused(const QString &field) const { return m_refusedValues.contains(field); }
+    // The refused values, that the file keeps them and where the user saves valid ones, as
+    // the start-up box and the connection light tell it; empty when nothing was refused.
+    QString refusedValueNotice() const;
 
     QList<AgConfig> getAgConfigs() const { return m_agConfigs.values(); }
     void setAgConfigs(const QList<AgConfig> &configs);

@@ -230,13 +230,16 @@ QString quoted(const QString &text)
 
 // One line per field whose text the repair changed. The old text is the file's own where
 // it has one: a number that did not convert reads as -32767, which the file never said.
+// Fields `kept` names were refused, not changed: the file keeps them, and they are told
+// apart (notLoggingLines).
 void noteRepairs(const QString &where, const QObject &asRead, const QObject &repaired,
-                 const std::function<QString(const QString &)> &fileText, QStringList &changes)
+                 const std::function<QString(const QString &)> &fileText, QStringList &changes,
+                 const std::function<bool(const QString &)> &kept = nullptr)
 {
     const QList<QPair<QString, QString>> before = objectFieldTexts(asRead);
     const QList<QPair<QString, QString>> after = objectFieldTexts(repaired);
     for (int i = 0; i < before.size() && i < after.size(); ++i) {
-        if (before.at(i).second == after.at(i).second)
+        if (before.at(i).second == after.at(i).second || (kept && kept(before.at(i).first)))
             continue;
         const QString inFile = fileText(before.at(i).first).trimmed();
         changes.append(QStringLiteral("%1%2 %3 changed to %4")
@@ -262,12 +265,13 @@ QStringList repairsOf(const SystemConfig &asRead, const SystemConfig &repaired,
         if (!repaired.hasInstrument(name))
             continue;
         const InstrumentConfig fixed = repaired.getInstrument(name);
-        noteRepairs(QStringLiteral("Instrument %1: ").arg(quoted(name)), instrument, fixed,
-                    [&query, &name](const QString &field) {
-                        query.bindInstrumentId(name);
-                        return query.field(ConfigQuery::SectionInstrument, field);
-                    },
-                    changes);
+        noteRepairs(
+            QStringLiteral("Instrument %1: ").arg(quoted(name)), instrument, fixed,
+            [&query, &name](const QString &field) {
+                query.bindInstrumentId(name);
+                return query.field(ConfigQuery::SectionInstrument, field);
+            },
+            changes, [&fixed](const QString &field) { return fixed.isValueRefused(field); });
         const QList<AgConfig> groups = instrument.getAgConfigs();
         for (const AgConfig &group : groups) {
             const QString agName = group.getName();
@@ -291,22 +295,16 @@ QStringList repairsOf(const SystemConfig &asRead, const SystemConfig &repaired,
     return changes;
 }
 
-// The stand-in for a refused address or port is never used: the meter does not log, which
-// its repair line alone does not say.
+// A refused address or port is not changed in the file: the meter does not log until the
+// user saves a valid one, and is told how.
 QStringList notLoggingLines(const SystemConfig &config)
 {
     QStringList lines;
     const QList<InstrumentConfig> instruments = config.getInstruments();
     for (const InstrumentConfig &instrument : instruments) {
-        if (instrument.getRefusedAtLoad().isEmpty())
-            continue;
-        const bool ip = instrument.isValueRefused(QStringLiteral("IpAdr"));
-        const bool port = instrument.isValueRefused(QStringLiteral("Port"));
-        const QString what = ip && port ? QStringLiteral("address and port")
-                             : ip       ? QStringLiteral("address")
-                                        : QStringLiteral("port");
-        lines << QStringLiteral("Instrument %1 does not log until a valid %2 is saved.")
-                     .arg(quoted(instrument.getName()), what);
+        if (!instrument.getRefusedAtLoad().isEmpty())
+            lines << QStringLiteral("Instrument %1: %2")
+                         .arg(quoted(instrument.getName()), instrument.refusedValueNotice());
     }
     return lines;
 }
@@ -396,7 +394,7 @@ QString ConfigLoadNotes::alertText() const
         text = QStringLiteral("The configuration file could not be read (%1). KIV started "
                               "with default settings, without its meters.")
                    .arg(unreadable);
-    } else {
+    } else if (!changes.isEmpty()) {
         // The box stays readable; log.txt has every line.
         constexpr int kShown = 8;
         text = QStringLiteral("Values of the configuration file could not be used as they "
@@ -406,8 +404,14 @@ QString ConfigLoadNotes::alertText() const
         if (changes.size() > kShown)
             text += QStringLiteral("\n... and %1 more (see log.txt)").arg(changes.size() - kShown);
     }
-    if (!notLogging.isEmpty())
-        text += QStringLiteral("\n\n") + notLogging.join(QLatin1Char('\n'));
+    if (!notLogging.isEmpty()) {
+        if (!text.isEmpty())
+            text += QStringLiteral("\n\n");
+        text += notLogging.join(QStringLiteral("\n\n"));
+    }
+    // Nothing was changed or set aside when only refused values were found.
+    if (unreadable.isEmpty() && changes.isEmpty())
+        return text;
     if (keptCopy.isEmpty())
         text += QStringLiteral("\n\nThe file as it was could not be kept.");
     else

@@ -34,7 +34,8 @@ struct ConfigLoadNotes
     QString unreadable;
     // One line per value repaired ("old" changed to "new") or record left out.
     QStringList changes;
-    // One line per instrument that does not log because its address or port was refused.
+    // One paragraph per instrument that does not log because its address or port was
+    // refused: kept in the file as found, and where a valid one is saved.
     QStringList notLogging;
     // Where the file as it was is kept; empty when it could not be kept.
     QString keptCopy;

@@ -92,7 +92,9 @@ StatusLightDescription StatusLight::getDescription(qint64 nowMs) const
     }
     if (!description.imported) {
         description.connectionNote =
-            refused.isEmpty() ? acquisitionNote() : QStringLiteral("Settings: %1").arg(refused);
+            refused.isEmpty()
+                ? acquisitionNote()
+                : QStringLiteral("Settings: %1").arg(m_instrumentConfig.refusedValueNotice());
     }
 
     // Violation light. An imported audiogroup shows its counters whatever its status says;

@@ -333,9 +333,9 @@ private slots:
         row("count not a number", {"<AudioGroup|SCountSecondaryThreshold|abc"}, "ag", "SCountSecondaryThreshold", "1", true);
         row("unit text kept", {"<AudioGroup|LoudnessUnit|LKFS"}, "ag", "LoudnessUnit", "LKFS", false);
         row("min db junk unchecked", {"<AudioGroup|LoudnessMinDb|x"}, "ag", "LoudnessMinDb", "-32767", false);
-        row("instrument port", {"<Instrument|Port|99999"}, "instrument", "Port", "80", true);
-        row("instrument port 0", {"<Instrument|Port|0"}, "instrument", "Port", "80", true);
-        row("instrument ip with port", {"<Instrument|IpAdr|http://10.0.0.1:8080"}, "instrument", "IpAdr", "http://localhost", true);
+        row("instrument port", {"<Instrument|Port|99999"}, "instrument", "Port", "80", false);
+        row("instrument port 0", {"<Instrument|Port|0"}, "instrument", "Port", "80", false);
+        row("instrument ip with port", {"<Instrument|IpAdr|http://10.0.0.1:8080"}, "instrument", "IpAdr", "http://localhost", false);
         row("smtp port, alerts on", {"<SMTPConfig|Port|abc"}, "smtp", "Port", "465", true);
         row("smtp port, alerts off", {"<SMTPConfig|Port|abc", "|AlertsEnabled|0"}, "smtp", "Port", "-32767", false);
         row("connection word kept", {"<SMTPConfig|ConnectionType|ssl"}, "smtp", "ConnectionType", "ssl", false);
@@ -371,7 +371,8 @@ private slots:
             actual = fieldText(read.getSMTPConfig(), field);
         QTEST(actual, "expected");
         // A refused address or port is named with its value; the instrument does not log, and
-        // any later save keeps the value found rather than the stand-in.
+        // any later save keeps the value found rather than the stand-in. The box says so, not
+        // that the value was changed, and where a valid one is saved.
         if (record == QLatin1String("instrument")) {
             QVERIFY(read.getInstrument(QStringLiteral("M")).getRefusedAtLoad().startsWith(field));
             const QString found = edits.first().section(QLatin1Char('|'), 2);
@@ -379,9 +380,17 @@ private slots:
                 QStringLiteral("<%1>%2</%1>").arg(field, found)));
             const QString what =
                 field == QLatin1String("Port") ? QStringLiteral("port") : QStringLiteral("address");
-            QVERIFY2(notes.alertText().contains(
-                         QStringLiteral("\"M\" does not log until a valid %1 is saved").arg(what)),
-                     qPrintable(notes.alertText()));
+            const QString box = notes.alertText();
+            QVERIFY2(
+                box.startsWith(
+                    QStringLiteral("Instrument \"M\": %1 \"%2\" refused").arg(field, found)) &&
+                    box.contains(QStringLiteral("kept in _config.xml as found.\nThe meter does "
+                                                "not log until a valid %1 is saved there: "
+                                                "close KIV, correct <%2> in _config.xml and "
+                                                "start KIV again.")
+                                     .arg(what, field)) &&
+                    !box.contains(QStringLiteral("changed")),
+                qPrintable(box));
         }
         QVERIFY(!QFile::exists(configPath() + QStringLiteral(".bad")));
 
