@@ -10,6 +10,7 @@
 #include <SystemConfigXml.h>
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -19,7 +20,9 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <csignal>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -31,6 +34,15 @@ const QStringList kGroups{QStringLiteral("Program 1"), QStringLiteral("Program 2
 constexpr int kStartBoundMs = 120000;
 // How long a removed data folder may go unnoticed: it is looked for every 5 s.
 constexpr int kNoticeBoundMs = 60000;
+// How long a whole case may take, programs that do not end included (they are killed): one
+// broken case fails alone, well within the time CTest gives the whole test (four times as
+// long with the sanitizers).
+#ifdef KIV_SANITIZED
+constexpr int kCaseBoundMs = 4 * 150000;
+#else
+constexpr int kCaseBoundMs = 150000;
+#endif
+
 
 QString dataFile(const QString &name)
 {
@@ -89,6 +101,20 @@ private:
     // without logging until its start-up is complete.
     void startLogging(const QStringList &env = {}, bool logging = true);
     std::unique_ptr<QProcess> startProgram(const QStringList &env = {});
+    // Takes the data folder away at once, as a removal does for the program.
+    void removeDataFolder();
+    // Waits of a case, no longer than what is left of its bound (a QTRY_ macro that fails
+    // waits twice its time again, to tell whether more would have helped).
+    bool waitFor(const std::function<bool()> &condition, int timeoutMs) const
+    {
+        return QTest::qWaitFor(condition,
+                               int(std::min<qint64>(timeoutMs, m_caseEnd.remainingTime())));
+    }
+    bool ended(const QProcess &program, int timeoutMs) const
+    {
+        return waitFor([&program] { return program.state() == QProcess::NotRunning; },
+                       timeoutMs);
+    }
     // An X server of its own for the program; its display number, or -1.
     int startDisplay();
     QByteArray log() const;
@@ -99,10 +125,12 @@ private:
     std::unique_ptr<MeterSimulator> m_meter;
     std::unique_ptr<QProcess> m_program;
     std::unique_ptr<QProcess> m_display;
+    QDeadlineTimer m_caseEnd;
 };
 
 void StopSignalsTest::init()
 {
+    m_caseEnd.setRemainingTime(kCaseBoundMs);
     QDir(getDataFolderPath()).removeRecursively();
     QVERIFY(createDataFolder());
     m_meter = std::make_unique<MeterSimulator>();
@@ -137,14 +165,7 @@ QByteArray StopSignalsTest::log() const
 
 bool StopSignalsTest::waitForLog(const QByteArray &text, int timeoutMs) const
 {
-    QElapsedTimer timer;
-    timer.start();
-    while (!log().contains(text)) {
-        if (timer.elapsed() > timeoutMs)
-            return false;
-        QThread::msleep(5);
-    }
-    return true;
+    return waitFor([this, &text] { return log().contains(text); }, timeoutMs);
 }
 
 QStringList StopSignalsTest::journals() const
@@ -177,13 +198,18 @@ void StopSignalsTest::startLogging(const QStringList &env, bool logging)
     m_program = startProgram(env);
     QVERIFY(m_program);
     if (!logging) {
-        QTRY_VERIFY2_WITH_TIMEOUT(log().contains("InstrumentManager async unpause"),
-                                  log().right(2000).constData(), kStartBoundMs);
+        QVERIFY2(waitFor([this] { return log().contains("InstrumentManager async unpause"); },
+                         kStartBoundMs),
+                 log().right(2000).constData());
         return;
     }
     // Both audiogroups store batches, with their journals open.
-    QTRY_VERIFY2_WITH_TIMEOUT(log().count("success:") >= 4 && journals().size() == kGroups.size(),
-                              log().right(2000).constData(), kStartBoundMs);
+    QVERIFY2(waitFor(
+                 [this] {
+                     return log().count("success:") >= 4 && journals().size() == kGroups.size();
+                 },
+                 kStartBoundMs),
+             log().right(2000).constData());
 }
 
 std::unique_ptr<QProcess> StopSignalsTest::startProgram(const QStringList &env)
@@ -200,6 +226,16 @@ std::unique_ptr<QProcess> StopSignalsTest::startProgram(const QStringList &env)
     if (!program->waitForStarted(10000))
         return nullptr;
     return program;
+}
+
+void StopSignalsTest::removeDataFolder()
+{
+    // Moved away first (a rename is atomic): the program may write into the folder while
+    // it is being removed, but makes nothing new in the folder moved.
+    const QString away = getDataFolderPath() + QStringLiteral(".removed");
+    QDir(away).removeRecursively();
+    QVERIFY(QDir().rename(getDataFolderPath(), away));
+    QVERIFY(waitFor([&away] { return QDir(away).removeRecursively(); }, 10000));
 }
 
 int StopSignalsTest::startDisplay()
@@ -249,7 +285,7 @@ void StopSignalsTest::signalClosesInOrder()
         startLogging();
         QCOMPARE(::kill(static_cast<pid_t>(m_program->processId()), signalNumber), 0);
     }
-    QTRY_VERIFY_WITH_TIMEOUT(m_program->state() == QProcess::NotRunning, kStartBoundMs);
+    QVERIFY(ended(*m_program, kStartBoundMs));
     QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program->exitCode(), 0);
     const QByteArray text = log();
@@ -271,13 +307,15 @@ void StopSignalsTest::secondSignalEndsAtOnce()
     QFile hold(dataFile(QStringLiteral("hold")));
     QVERIFY(hold.open(QIODevice::WriteOnly));
     hold.close();
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(dataFile(QStringLiteral("held"))), kStartBoundMs);
+    QVERIFY(waitFor([] { return QFile::exists(dataFile(QStringLiteral("held"))); },
+                    kStartBoundMs));
     const auto pid = static_cast<pid_t>(m_program->processId());
     QCOMPARE(::kill(pid, SIGTERM), 0);
-    QVERIFY2(waitForLog("SIGTERM received; closing", kStartBoundMs), log().right(2000).constData());
+    QVERIFY2(waitForLog("SIGTERM received; closing", kStartBoundMs),
+             log().right(2000).constData());
     QCOMPARE(::kill(pid, SIGTERM), 0);
     // Well before the closing dialog's 30 s limit, whatever the machine's speed.
-    QTRY_VERIFY_WITH_TIMEOUT(m_program->state() == QProcess::NotRunning, 15000);
+    QVERIFY(ended(*m_program, 15000));
     QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(m_program->exitCode(), 0);
     const QByteArray text = log();
@@ -309,14 +347,18 @@ void StopSignalsTest::secondStartIsRefused()
     QFETCH(bool, logging);
     startLogging({}, logging);
     if (folderRemoved) {
-        QVERIFY(QDir(getDataFolderPath()).removeRecursively());
+        removeDataFolder();
         // Told in the new log, with the configuration in use written again.
-        QTRY_VERIFY_WITH_TIMEOUT(log().contains("was removed while in use") &&
-                                     log().contains("is written again"),
-                                 kNoticeBoundMs);
+        QVERIFY(waitFor(
+            [this] {
+                return log().contains("was removed while in use") &&
+                       log().contains("is written again");
+            },
+            kNoticeBoundMs));
         if (logging)
-            QTRY_VERIFY_WITH_TIMEOUT(log().contains("removed or replaced while in use, is back"),
-                                     kNoticeBoundMs);
+            QVERIFY(waitFor(
+                [this] { return log().contains("removed or replaced while in use, is back"); },
+                kNoticeBoundMs));
         QFile config(dataFile(QStringLiteral("_config.xml")));
         QVERIFY(config.open(QIODevice::ReadOnly));
         QVERIFY(config.readAll().contains(QStringLiteral("Name=\"%1\"").arg(kInstrument).toUtf8()));
@@ -326,7 +368,7 @@ void StopSignalsTest::secondStartIsRefused()
     const int logins = m_meter->requestCount(QStringLiteral("/login"));
     std::unique_ptr<QProcess> second = startProgram(env);
     QVERIFY(second);
-    QTRY_VERIFY_WITH_TIMEOUT(second->state() == QProcess::NotRunning, kStartBoundMs);
+    QVERIFY(ended(*second, kStartBoundMs));
     QCOMPARE(second->exitStatus(), QProcess::NormalExit);
     QCOMPARE(second->exitCode(), kAlreadyRunningExitCode);
     const QString said = QString::fromUtf8(second->readAll());
@@ -338,7 +380,7 @@ void StopSignalsTest::secondStartIsRefused()
     QCOMPARE(m_program->state(), QProcess::Running);
     if (logging) {
         const int stored = log().count("success:");
-        QTRY_VERIFY_WITH_TIMEOUT(log().count("success:") >= stored + 4, kStartBoundMs);
+        QVERIFY(waitFor([&] { return log().count("success:") >= stored + 4; }, kStartBoundMs));
     }
     QVERIFY(log().startsWith(firstEntries));
     QCOMPARE(m_meter->requestCount(QStringLiteral("/login")), logins);
@@ -348,7 +390,7 @@ void StopSignalsTest::startAfterKillIsNotBlocked()
 {
     startLogging();
     m_program->kill();
-    QTRY_VERIFY_WITH_TIMEOUT(m_program->state() == QProcess::NotRunning, 10000);
+    QVERIFY(ended(*m_program, 10000));
     QVERIFY(QFile::exists(dataFile(QStringLiteral("kiv.lock"))));
     // So that only the new start's entries count.
     QVERIFY(QFile::remove(dataFile(QStringLiteral("log.txt"))));
@@ -363,7 +405,7 @@ void StopSignalsTest::startWithoutDisplayEnds()
     std::unique_ptr<QProcess> program =
         startProgram({QStringLiteral("QT_QPA_PLATFORM="), QStringLiteral("DISPLAY=") + display});
     QVERIFY(program);
-    QTRY_VERIFY_WITH_TIMEOUT(program->state() == QProcess::NotRunning, kStartBoundMs);
+    QVERIFY(ended(*program, kStartBoundMs));
     const QString said = QString::fromUtf8(program->readAll());
     QCOMPARE(program->exitStatus(), QProcess::NormalExit);
     QCOMPARE(program->exitCode(), kNoDisplayExitCode);
