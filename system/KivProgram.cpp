@@ -24,20 +24,13 @@
 
 namespace {
 
-// Whether a refused start can show its message in a window: not without a display, where
-// making the application object would itself end the process.
-bool mayShowWindows(int argc, char **argv)
+// Whether a refused start can show its message in a window: not on a platform without
+// windows, nor where no display is named at all.
+bool mayShowWindows(const PlatformArguments &arguments)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (qstrcmp(argv[i], "-platform") == 0)
-            return i + 1 < argc && qstrcmp(argv[i + 1], "offscreen") != 0 &&
-                   qstrcmp(argv[i + 1], "minimal") != 0;
-    }
-    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-    if (platform.startsWith("offscreen") || platform.startsWith("minimal"))
-        return false;
-    return !platform.isEmpty() || !qEnvironmentVariableIsEmpty("DISPLAY") ||
-           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    return arguments.drawsOnDisplay() &&
+           (arguments.platformNamed() || !arguments.displayName().isEmpty() ||
+            !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
 }
 
 // The second program on a data folder says so and ends before it touches anything there.
@@ -50,10 +43,10 @@ int refuseSecondStart(int argc, char **argv, const QString &folder, qint64 holde
     text += QStringLiteral(".\nOnly one KIV can log into a data folder; this start ends.");
     std::fprintf(stderr, "%s\n", qUtf8Printable(text));
     std::fflush(stderr);
-    if (mayShowWindows(argc, argv)) {
+    PlatformArguments arguments(argc, argv);
+    if (mayShowWindows(arguments)) {
         // A display that cannot be reached leaves the application without windows, and
         // then no box is shown.
-        PlatformArguments arguments(argc, argv);
         QApplication app(arguments.count(), arguments.values());
         arguments.restoreEnvironment();
         if (!arguments.displayUnreachable())

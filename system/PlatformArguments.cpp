@@ -2,6 +2,9 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 const char kPlatformVariable[] = "QT_QPA_PLATFORM";
@@ -12,6 +15,41 @@ bool drawsOnDisplay(const QByteArray &platform)
     return !platform.startsWith("offscreen") && !platform.startsWith("minimal");
 }
 
+// An option as the toolkit compares it: "--name" reads as "-name".
+const char *optionName(const char *argument)
+{
+    return qstrncmp(argument, "--", 2) == 0 ? argument + 1 : argument;
+}
+
+// Whether the application object takes the option, with the next argument as its value.
+bool isApplicationOption(const char *name)
+{
+    static const char *const kOptions[] = {"-platformpluginpath", "-platform",     "-platformtheme",
+                                           "-qwindowgeometry",    "-qwindowtitle", "-qwindowicon"};
+    return std::any_of(std::begin(kOptions), std::end(kOptions),
+                       [name](const char *option) { return qstrcmp(name, option) == 0; });
+}
+
+// Where the values of "-platform" and "-display" are, found as the toolkit finds them: the
+// application object takes its own options, the last one given winning; the platform then
+// looks for "-display" among the arguments left. "-name=value" is no option to either, and
+// is not read here.
+void findValues(int argc, char **argv, int &platformIndex, int &displayIndex)
+{
+    std::vector<int> left;
+    for (int i = 1; i < argc; ++i) {
+        const char *name = optionName(argv[i]);
+        if (!isApplicationOption(name))
+            left.push_back(i);
+        else if (++i < argc && qstrcmp(name, "-platform") == 0)
+            platformIndex = i;
+    }
+    for (size_t k = 0; k + 1 < left.size(); ++k) {
+        if (qstrcmp(optionName(argv[left[k]]), "-display") == 0)
+            displayIndex = left[++k];
+    }
+}
+
 } // namespace
 
 PlatformArguments::PlatformArguments(int argc, char **argv)
@@ -20,15 +58,14 @@ PlatformArguments::PlatformArguments(int argc, char **argv)
     // The values keep a null after the last, as main's do.
     m_values.push_back(nullptr);
     int platformIndex = -1;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (qstrcmp(argv[i], "-platform") == 0 && platformIndex < 0)
-            platformIndex = i + 1;
-        else if (qstrcmp(argv[i], "-display") == 0 && m_displayArgument.isEmpty())
-            m_displayArgument = QString::fromLocal8Bit(argv[i + 1]);
-    }
+    int displayIndex = -1;
+    findValues(argc, argv, platformIndex, displayIndex);
+    if (displayIndex >= 0)
+        m_displayArgument = QString::fromLocal8Bit(argv[displayIndex]);
     m_envWasSet = qEnvironmentVariableIsSet(kPlatformVariable);
     m_envBefore = qgetenv(kPlatformVariable);
     m_platform = platformIndex >= 0 ? QByteArray(argv[platformIndex]) : m_envBefore;
+    m_platformNamed = !m_platform.isEmpty();
     // The toolkit's own default on this system.
     if (m_platform.isEmpty())
         m_platform = "xcb";

@@ -27,6 +27,9 @@ public:
 
     // Whether the platform chosen draws on a display (not "offscreen" or "minimal").
     bool drawsOnDisplay() const { return m_drawsOnDisplay; }
+    // Whether the platform was named, on the command line or in the environment, rather
+    // than left to the toolkit's default.
+    bool platformNamed() const { return m_platformNamed; }
     // Once the application object is made: the display could not be reached, the platform
     // without windows runs instead.
     bool displayUnreachable() const;
@@ -40,6 +43,7 @@ private:
     QByteArray m_fallbackArgument;
     QString m_displayArgument;
     bool m_drawsOnDisplay = false;
+    bool m_platformNamed = false;
     bool m_envChanged = false;
     bool m_envWasSet = false;
     QByteArray m_envBefore;

@@ -43,16 +43,15 @@ constexpr int kCaseBoundMs = 4 * 150000;
 constexpr int kCaseBoundMs = 150000;
 #endif
 
-
 QString dataFile(const QString &name)
 {
     return getDataFolderFilePath(name);
 }
 
 // A display of a number no X server serves.
-QString unreachableDisplay()
+QString unreachableDisplay(int from = 900)
 {
-    int unused = 900;
+    int unused = from;
     while (QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(unused)))
         ++unused;
     return QStringLiteral(":%1").arg(unused);
@@ -94,13 +93,15 @@ private slots:
     void secondStartIsRefused_data();
     void secondStartIsRefused();
     void startAfterKillIsNotBlocked();
+    void startWithoutDisplayEnds_data();
     void startWithoutDisplayEnds();
 
 private:
     // Starts the program with these extra environment entries and waits until it logs, or
     // without logging until its start-up is complete.
     void startLogging(const QStringList &env = {}, bool logging = true);
-    std::unique_ptr<QProcess> startProgram(const QStringList &env = {});
+    std::unique_ptr<QProcess> startProgram(const QStringList &env = {},
+                                           const QStringList &arguments = {});
     // Takes the data folder away at once, as a removal does for the program.
     void removeDataFolder();
     // Waits of a case, no longer than what is left of its bound (a QTRY_ macro that fails
@@ -212,7 +213,8 @@ void StopSignalsTest::startLogging(const QStringList &env, bool logging)
              log().right(2000).constData());
 }
 
-std::unique_ptr<QProcess> StopSignalsTest::startProgram(const QStringList &env)
+std::unique_ptr<QProcess> StopSignalsTest::startProgram(const QStringList &env,
+                                                        const QStringList &arguments)
 {
     auto program = std::make_unique<QProcess>();
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -222,7 +224,7 @@ std::unique_ptr<QProcess> StopSignalsTest::startProgram(const QStringList &env)
                            entry.section(QLatin1Char('='), 1));
     program->setProcessEnvironment(environment);
     program->setProcessChannelMode(QProcess::MergedChannels);
-    program->start(QCoreApplication::applicationFilePath(), QStringList());
+    program->start(QCoreApplication::applicationFilePath(), arguments);
     if (!program->waitForStarted(10000))
         return nullptr;
     return program;
@@ -398,12 +400,31 @@ void StopSignalsTest::startAfterKillIsNotBlocked()
     QCOMPARE(m_program->state(), QProcess::Running);
 }
 
+void StopSignalsTest::startWithoutDisplayEnds_data()
+{
+    QTest::addColumn<QStringList>("env");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QString>("display");
+    const QString display = unreachableDisplay();
+    QTest::newRow("DISPLAY") << QStringList{QStringLiteral("QT_QPA_PLATFORM="),
+                                            QStringLiteral("DISPLAY=") + display}
+                             << QStringList() << display;
+    // The toolkit takes an option with two dashes as with one.
+    QTest::newRow("--platform") << QStringList{QStringLiteral("DISPLAY=") + display}
+                                << QStringList{QStringLiteral("--platform"), QStringLiteral("xcb")}
+                                << display;
+    QTest::newRow("--display") << QStringList{QStringLiteral("QT_QPA_PLATFORM="),
+                                              QStringLiteral("DISPLAY=") + unreachableDisplay(950)}
+                               << QStringList{QStringLiteral("--display"), display} << display;
+}
+
 void StopSignalsTest::startWithoutDisplayEnds()
 {
+    QFETCH(QStringList, env);
+    QFETCH(QStringList, arguments);
+    QFETCH(QString, display);
     QVERIFY(QDir(getDataFolderPath()).removeRecursively());
-    const QString display = unreachableDisplay();
-    std::unique_ptr<QProcess> program =
-        startProgram({QStringLiteral("QT_QPA_PLATFORM="), QStringLiteral("DISPLAY=") + display});
+    std::unique_ptr<QProcess> program = startProgram(env, arguments);
     QVERIFY(program);
     QVERIFY(ended(*program, kStartBoundMs));
     const QString said = QString::fromUtf8(program->readAll());
