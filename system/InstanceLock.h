@@ -8,6 +8,9 @@
 // log.txt. The lock is an exclusive flock on a file in the folder: the kernel lets it go
 // however the holder ends (SIGKILL, a crash, a power cut of a network share's client), so
 // a lock left behind never blocks the next start.
+// The file in the folder goes with the folder when that is removed, until the running
+// program makes it again: a second lock of the same kind, keyed on the folder's path, lives
+// in the user's runtime folder and refuses a second start meanwhile.
 class InstanceLock
 {
 public:
@@ -26,8 +29,9 @@ public:
         Unavailable
     };
 
-    // Creates the folder when missing and takes its lock without waiting. Called again
-    // after the folder was removed while held, it takes the lock on the new file.
+    // Takes the lock keyed on the folder's path, then creates the folder when missing and
+    // takes its lock, without waiting. Called again after the folder was removed while
+    // held, it takes the lock on the new file; the keyed lock stays as it is.
     Result acquire(const QString &folder);
     // Whether the file at path() is the one held: not after the folder or the file was
     // removed, nor once another program made a new one there.
@@ -42,14 +46,25 @@ public:
     qint64 holderPid() const { return m_holderPid; }
     // Why the lock is Unavailable.
     QString problem() const { return m_problem; }
+    // The lock keyed on the folder's path, and why it could not be taken (empty when held or
+    // held by another).
+    QString keyPath() const { return m_keyPath; }
+    QString keyProblem() const { return m_keyProblem; }
 
     static QString fileName();
 
 private:
+    Result acquireKey(const QString &folder);
+    // Lets the keyed lock go, and removes its file.
+    void releaseKey();
+
     int m_fd = -1;
     QString m_path;
     qint64 m_holderPid = 0;
     QString m_problem;
     // Made by the first acquire, deepest first.
     QStringList m_madeFolders;
+    int m_keyFd = -1;
+    QString m_keyPath;
+    QString m_keyProblem;
 };

@@ -108,6 +108,11 @@ int runSystem(System &system, QApplication &app, const InstanceLock &lock,
                 "Cannot lock the data folder with %s (%s); a second program on it would "
                 "not be refused\n",
                 qUtf8Printable(lock.path()), qUtf8Printable(lock.problem()));
+    if (!lock.keyProblem().isEmpty())
+        KIV_LOG(2,
+                "Cannot lock the data folder's path with %s (%s); a second program started "
+                "while the folder is removed would not be refused\n",
+                qUtf8Printable(lock.keyPath()), qUtf8Printable(lock.keyProblem()));
     if (hooks.started)
         hooks.started(system);
     app.exec(); // its code is not the program's status

@@ -104,6 +104,8 @@ private:
                                            const QStringList &arguments = {});
     // Takes the data folder away at once, as a removal does for the program.
     void removeDataFolder();
+    // The first program has made the removed folder again, with what it holds.
+    void verifyFolderBack(bool logging);
     // Waits of a case, no longer than what is left of its bound (a QTRY_ macro that fails
     // waits twice its time again, to tell whether more would have helped).
     bool waitFor(const std::function<bool()> &condition, int timeoutMs) const
@@ -329,42 +331,35 @@ void StopSignalsTest::secondStartIsRefused_data()
 {
     QTest::addColumn<QStringList>("env");
     QTest::addColumn<bool>("folderRemoved");
+    // Started right after the removal, before the first program has made the folder again.
+    QTest::addColumn<bool>("atOnce");
     QTest::addColumn<bool>("logging");
-    QTest::newRow("no windows") << QStringList() << false << true;
+    QTest::newRow("no windows") << QStringList() << false << false << true;
     // A display no X server serves: the box cannot show, the status holds.
     QTest::newRow("display not reachable")
         << QStringList{QStringLiteral("QT_QPA_PLATFORM="),
                        QStringLiteral("DISPLAY=") + unreachableDisplay()}
-        << false << true;
+        << false << false << true;
     // The lock file goes with the folder; the first holds the lock again once it is made again,
     // whether a store or the watch of the idle program finds it gone.
-    QTest::newRow("folder removed while logging") << QStringList() << true << true;
-    QTest::newRow("folder removed while idle") << QStringList() << true << false;
+    QTest::newRow("folder removed while logging") << QStringList() << true << false << true;
+    QTest::newRow("folder removed while idle") << QStringList() << true << false << false;
+    QTest::newRow("folder removed, second start at once") << QStringList() << true << true << false;
 }
 
 void StopSignalsTest::secondStartIsRefused()
 {
     QFETCH(QStringList, env);
     QFETCH(bool, folderRemoved);
+    QFETCH(bool, atOnce);
     QFETCH(bool, logging);
     startLogging({}, logging);
-    if (folderRemoved) {
+    if (folderRemoved)
         removeDataFolder();
-        // Told in the new log, with the configuration in use written again.
-        QVERIFY(waitFor(
-            [this] {
-                return log().contains("was removed while in use") &&
-                       log().contains("is written again");
-            },
-            kNoticeBoundMs));
-        if (logging)
-            QVERIFY(waitFor(
-                [this] { return log().contains("removed or replaced while in use, is back"); },
-                kNoticeBoundMs));
-        QFile config(dataFile(QStringLiteral("_config.xml")));
-        QVERIFY(config.open(QIODevice::ReadOnly));
-        QVERIFY(config.readAll().contains(QStringLiteral("Name=\"%1\"").arg(kInstrument).toUtf8()));
-        QVERIFY(QFile::exists(dataFile(QStringLiteral("kiv.lock"))));
+    if (folderRemoved && !atOnce) {
+        verifyFolderBack(logging);
+        if (QTest::currentTestFailed())
+            return;
     }
     const QByteArray firstEntries = log();
     const int logins = m_meter->requestCount(QStringLiteral("/login"));
@@ -377,6 +372,11 @@ void StopSignalsTest::secondStartIsRefused()
     QVERIFY2(said.contains(QStringLiteral("already running on the data folder %1")
                                .arg(QDir::toNativeSeparators(getDataFolderPath()))),
              qPrintable(said));
+    if (atOnce) {
+        verifyFolderBack(logging);
+        if (QTest::currentTestFailed())
+            return;
+    }
 
     // The first logs on undisturbed, into the log it began.
     QCOMPARE(m_program->state(), QProcess::Running);
@@ -386,6 +386,24 @@ void StopSignalsTest::secondStartIsRefused()
     }
     QVERIFY(log().startsWith(firstEntries));
     QCOMPARE(m_meter->requestCount(QStringLiteral("/login")), logins);
+}
+
+void StopSignalsTest::verifyFolderBack(bool logging)
+{
+    // Told in the new log, with the configuration in use written again.
+    QVERIFY(waitFor(
+        [this] {
+            return log().contains("was removed while in use") && log().contains("is written again");
+        },
+        kNoticeBoundMs));
+    if (logging)
+        QVERIFY(
+            waitFor([this] { return log().contains("removed or replaced while in use, is back"); },
+                    kNoticeBoundMs));
+    QFile config(dataFile(QStringLiteral("_config.xml")));
+    QVERIFY(config.open(QIODevice::ReadOnly));
+    QVERIFY(config.readAll().contains(QStringLiteral("Name=\"%1\"").arg(kInstrument).toUtf8()));
+    QVERIFY(QFile::exists(dataFile(QStringLiteral("kiv.lock"))));
 }
 
 void StopSignalsTest::startAfterKillIsNotBlocked()
