@@ -65,30 +65,34 @@ void DataFolderWatch::look()
 
 void DataFolderWatch::holdAgain()
 {
-    if (!m_lock.holdsFileAtPath()) {
-        const InstanceLock::Result again = m_lock.acquire(m_folder);
-        const bool changed = again != m_lastResult;
-        m_lastResult = again;
-        if (again == InstanceLock::HeldByAnother) {
-            if (changed)
-                KIV_LOG(2,
-                        "Another program (process %lld) took the data folder %s while it was "
-                        "gone; both now log into it\n",
-                        static_cast<long long>(m_lock.holderPid()), qUtf8Printable(m_folder));
-            return;
-        }
-        if (again == InstanceLock::Unavailable) {
-            if (changed)
-                KIV_LOG(2,
-                        "Cannot lock the data folder again with %s (%s); a second program on "
-                        "it would not be refused\n",
-                        qUtf8Printable(m_lock.path()), qUtf8Printable(m_lock.problem()));
-            return;
-        }
+    if (!m_lock.holdsFileAtPath())
+        lockAgain();
+    // Also beside another program on the folder: it may have started without the settings
+    // in use, and would not write them.
+    writeConfigAgain();
+}
+
+void DataFolderWatch::lockAgain()
+{
+    const InstanceLock::Result again = m_lock.acquire(m_folder);
+    const bool changed = again != m_lastResult;
+    m_lastResult = again;
+    if (again == InstanceLock::HeldByAnother) {
+        if (changed)
+            KIV_LOG(2,
+                    "Another program (process %lld) took the data folder %s while it was "
+                    "gone; both now log into it\n",
+                    static_cast<long long>(m_lock.holderPid()), qUtf8Printable(m_folder));
+    } else if (again == InstanceLock::Unavailable) {
+        if (changed)
+            KIV_LOG(2,
+                    "Cannot lock the data folder again with %s (%s); a second program on "
+                    "it would not be refused\n",
+                    qUtf8Printable(m_lock.path()), qUtf8Printable(m_lock.problem()));
+    } else {
         KIV_LOG(4, "The data folder %s, made again, is locked again with %s\n",
                 qUtf8Printable(m_folder), qUtf8Printable(m_lock.path()));
     }
-    writeConfigAgain();
 }
 
 void DataFolderWatch::writeConfigAgain()

@@ -10,8 +10,9 @@
 // file and the log with it: a second program could then start on it, and a change of the
 // configuration would be lost with the next start. A store that writes notices the removal
 // and makes the folder again; this watch notices it also while nothing logs. Either way the
-// folder is locked again and the configuration file written again from the one in use; the
-// log makes its own file again with the next entry.
+// folder is locked again and the configuration file written again from the one in use, also
+// when another program took the folder meanwhile; the log opens the file at its path again
+// with the next entry.
 class DataFolderWatch
 {
 public:
@@ -33,6 +34,7 @@ private:
     // Under m_mutex.
     void look();
     void holdAgain();
+    void lockAgain();
     void writeConfigAgain();
 
     InstanceLock &m_lock;

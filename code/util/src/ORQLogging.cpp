@@ -53,7 +53,7 @@ CORQFileWriter::CORQFileWriter(const std::string &path, std::uint64_t limitBytes
     : m_path(path), m_limit(limitBytes), m_keptTurns(std::max(1, keptTurns)), m_maxLevel(maxLevel)
 {
     if (emptyAtStart) {
-        m_stream.open(m_path, std::ios::out | std::ios::trunc);
+        openEmpty();
         m_lastOpenAttempt = std::chrono::steady_clock::now();
     } else {
         // Opened, and its size taken, by the first entry.
@@ -76,6 +76,7 @@ bool CORQFileWriter::ensureOpen()
     m_stream.open(m_path, std::ios::out | std::ios::app);
     if (!m_stream.is_open())
         return false;
+    noteOpened();
     m_stream.seekp(0, std::ios::end);
     const std::streamoff size = m_stream.tellp();
     m_size = size > 0 ? static_cast<std::uint64_t>(size) : 0;
@@ -91,19 +92,45 @@ void CORQFileWriter::rotate()
         std::rename((m_path + '.' + std::to_string(turn)).c_str(),
                     (m_path + '.' + std::to_string(turn + 1)).c_str());
     std::rename(m_path.c_str(), (m_path + ".1").c_str());
-    m_stream.clear();
-    m_stream.open(m_path, std::ios::out | std::ios::trunc);
+    openEmpty();
     m_lastOpenAttempt = std::chrono::steady_clock::now();
     m_size = 0;
+}
+
+void CORQFileWriter::openEmpty()
+{
+    std::ofstream(m_path, std::ios::out | std::ios::trunc).close();
+    // Appended to, as when it is opened again: entries another writer adds to the same file
+    // (a second program on the folder) are never written over.
+    m_stream.clear();
+    m_stream.open(m_path, std::ios::out | std::ios::app);
+    noteOpened();
+}
+
+void CORQFileWriter::noteOpened()
+{
+    struct stat info = {};
+    const bool found = m_stream.is_open() && ::stat(m_path.c_str(), &info) == 0;
+    m_device = found ? static_cast<std::uint64_t>(info.st_dev) : 0;
+    m_inode = found ? static_cast<std::uint64_t>(info.st_ino) : 0;
+}
+
+bool CORQFileWriter::pathIsOpenFile() const
+{
+    struct stat info = {};
+    return ::stat(m_path.c_str(), &info) == 0 &&
+           static_cast<std::uint64_t>(info.st_dev) == m_device &&
+           static_cast<std::uint64_t>(info.st_ino) == m_inode;
 }
 
 void CORQFileWriter::write(int level, const std::string &text)
 {
     if (level > m_maxLevel)
         return;
-    // The file, or the folder with it, was removed under the running program: entries would
-    // go into the removed file. It is made again as soon as its folder is there.
-    if (m_stream.is_open() && ::access(m_path.c_str(), F_OK) != 0) {
+    // The file, or the folder with it, was removed under the running program, or another
+    // file took its path: entries would go where nobody reads them. The file at the path is
+    // opened, or made again as soon as its folder is there.
+    if (m_stream.is_open() && !pathIsOpenFile()) {
         m_stream.close();
         m_lastOpenAttempt = {};
     }

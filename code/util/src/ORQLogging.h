@@ -40,7 +40,9 @@ private:
 // "<path>.1" (older turns move on to "<path>.2" and so on, the oldest one kept is replaced)
 // and starts it anew, so a program that runs for months keeps at most (kept + 1) times the
 // limit. Flushed after every entry, like the stream writer. A file that could not be opened
-// is tried again now and then: entries are lost meanwhile, nothing waits.
+// is tried again now and then: entries are lost meanwhile, nothing waits. A file removed or
+// replaced at its path (its folder removed and made again, another program's log there) is
+// left for the one at the path with the next entry.
 class CORQFileWriter : public CORQWriter
 {
 public:
@@ -56,6 +58,12 @@ public:
 private:
     void rotate();
     bool ensureOpen();
+    // Empties the file and opens it.
+    void openEmpty();
+    // Notes which file the stream has open, as found at the path.
+    void noteOpened();
+    // Whether the file at the path is the one the stream has open.
+    bool pathIsOpenFile() const;
 
     std::string m_path;
     std::uint64_t m_limit;
@@ -63,6 +71,8 @@ private:
     int m_maxLevel;
     std::uint64_t m_size = 0;
     std::ofstream m_stream;
+    std::uint64_t m_device = 0;
+    std::uint64_t m_inode = 0;
     std::chrono::steady_clock::time_point m_lastOpenAttempt;
 };
 
