@@ -12,6 +12,7 @@
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThread>
 
 #include <atomic>
 #include <cmath>
@@ -390,8 +391,14 @@ private slots:
             QVERIFY(QFile::copy(built, documentationFilePath()));
 
         std::atomic<int> told{-1};
-        openDocumentation(this, [&told](bool yes) { told = yes ? 1 : 0; });
+        std::atomic<QThread *> toldOn{nullptr};
+        openDocumentation(this, [&told, &toldOn](bool yes) {
+            toldOn = QThread::currentThread();
+            told = yes ? 1 : 0;
+        });
         QTRY_COMPARE_WITH_TIMEOUT(told.load(), opened ? 1 : 0, 10000);
+        // On the asker's thread, not the one that waited for the opener.
+        QCOMPARE(toldOn.load(), QThread::currentThread());
         QFile asked(bin.filePath(QStringLiteral("asked")));
         QCOMPARE(asked.open(QIODevice::ReadOnly), present);
         if (present)

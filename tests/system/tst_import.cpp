@@ -12,6 +12,7 @@
 #include <DBImportViewController.h>
 #include <GuiShots.h>
 #include <ImportFixtures.h>
+#include <ImportMarker.h>
 #include <InstrumentManager.h>
 #include <KIVAlertBox.h>
 #include <KivProgram.h>
@@ -40,6 +41,8 @@
 #include <sqlite3.h>
 
 #include <signal.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace ImportFixtures;
 
@@ -139,6 +142,44 @@ int copiedRows(const QString &path)
     return copied;
 }
 
+// The names that leave the data folder, in the order the kernel saw them go.
+class Removals
+{
+public:
+    Removals() : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        if (m_fd >= 0)
+            inotify_add_watch(m_fd, QFile::encodeName(getDataFolderPath()).constData(),
+                              IN_DELETE | IN_MOVED_FROM);
+    }
+    ~Removals()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    Removals(const Removals &) = delete;
+    Removals &operator=(const Removals &) = delete;
+
+    QStringList names()
+    {
+        alignas(inotify_event) char buffer[4096];
+        ssize_t got = 0;
+        while (m_fd >= 0 && (got = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (ssize_t at = 0; at < got;) {
+                const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+                if (event->len > 0)
+                    m_names << QFile::decodeName(event->name);
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        return m_names;
+    }
+
+private:
+    int m_fd;
+    QStringList m_names;
+};
+
 } // namespace
 
 class TestImport : public QObject
@@ -147,6 +188,7 @@ class TestImport : public QObject
 
     SystemHarness m_harness;
     std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Removals> m_removals;
     int m_alertsBefore = 0;
 
     QTSystemView *window() const
@@ -220,19 +262,19 @@ class TestImport : public QObject
     void verifyNothingChanged(const QString &instrument, const QString &audiogroup)
     {
         QVERIFY(m_harness.waitForIdle());
-        // The mark goes only after the file, so that a kill in between leaves it for the next
-        // start: read in that order, a file is never seen without its mark.
         const QString db = importedPath(instrument, audiogroup);
-        bool unmarked = false;
         QVERIFY(QTest::qWaitFor(
-            [&] {
-                const bool marked = QFileInfo::exists(db + QStringLiteral(".import"));
-                const bool stored = QFileInfo::exists(db);
-                unmarked = unmarked || (stored && !marked);
-                return !stored && !marked;
+            [&db] {
+                return !QFileInfo::exists(db) && !QFileInfo::exists(ImportMarker::pathFor(db));
             },
             10000));
-        QVERIFY(!unmarked);
+        // The mark goes only after the file, so that a kill in between leaves it for the next
+        // start.
+        const QStringList gone = m_removals->names();
+        const int dbGone = gone.lastIndexOf(QFileInfo(db).fileName());
+        const int markGone = gone.lastIndexOf(QFileInfo(ImportMarker::pathFor(db)).fileName());
+        if (markGone >= 0)
+            QVERIFY2(dbGone >= 0 && dbGone < markGone, qPrintable(gone.join(QLatin1Char(' '))));
         QCOMPARE(config().getAgConfigCount(), 1);
         QVERIFY(config().hasAgConfig(kStudio, kMain));
         QCOMPARE(config().getInstruments().size(), 1);
@@ -269,6 +311,10 @@ private slots:
     {
         m_dir = std::make_unique<QTemporaryDir>();
         m_alertsBefore = m_harness.system()->alerts().size();
+        // What an earlier case left is not this case's import.
+        for (const ImportMarker::Found &mark : ImportMarker::findAll())
+            QVERIFY(QFile::remove(mark.markerPath));
+        m_removals = std::make_unique<Removals>();
     }
     void cleanup()
     {
