@@ -9,4 +9,8 @@ class FloatingPointNumberLineEdit : public QLineEdit
 public:
     explicit FloatingPointNumberLineEdit(QWidget *parent);
     ~FloatingPointNumberLineEdit() override;
+
+    // The least width at which the widest value the field takes shows whole, sign and
+    // decimals included, in the field's font and style.
+    int wholeValueWidth() const;
 };

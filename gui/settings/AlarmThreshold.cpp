@@ -53,6 +53,8 @@ template <typename Edit> Edit *addEdit(QWidget *parent, const QString &name, int
     edit->setObjectName(name);
     edit->setGeometry(x, y, kEditSize, kEditSize);
     edit->setFixedSize(kEditSize, kEditSize);
+    // Small enough that the widest level fits between the columns without moving them.
+    edit->setFont(DialogStyles::verdana(10));
     edit->setStyleSheet(SettingsStyles::lineEditSheet());
     return edit;
 }
@@ -218,8 +220,13 @@ bool AlarmThreshold::placeColumns(double spread)
     const auto at = [spread](int x) { return static_cast<int>(std::lround(x * spread)); };
     std::map<int, Spans> lines;
     for (const Column &column : f.columns) {
-        const int editX = at(column.x);
-        const int editWidth = TextRoom::scaled(column.edit, kEditSize);
+        const int formWidth = TextRoom::scaled(column.edit, kEditSize);
+        int editWidth = formWidth;
+        if (const auto *level = qobject_cast<const FloatingPointNumberLineEdit *>(column.edit))
+            editWidth = std::max(editWidth, level->wholeValueWidth());
+        // A level wider than the form's field grows about the field's middle, so that the
+        // columns keep their places.
+        const int editX = at(column.x) - (editWidth - formWidth) / 2;
         column.edit->setFixedSize(editWidth, kEditSize);
         column.edit->move(editX, column.y);
         lines[column.y].push_back({editX, editX + editWidth});

@@ -459,16 +459,10 @@ void TestMainWindow::statusTextsFitTheirCells_data()
 void TestMainWindow::statusTextsFitTheirCells()
 {
     QFETCH(bool, largerText);
-    if ((m_view->logicalDpiY() >= 144) != largerText) {
-        // The tests' application draws at the usual text size: the case runs again in a
-        // child whose application is made for 150 % text.
-        QVERIFY(KivTest::childScenario().isEmpty());
-        const KivTest::ChildResult child = KivTest::runChild(
-            QString::fromLatin1(QTest::currentDataTag()), 60000,
-            {QStringLiteral("QT_SCALE_FACTOR=2"), QStringLiteral("QT_FONT_DPI=144")});
-        QVERIFY2(child.finished && child.exitCode == 0, (child.out + child.err).constData());
+    if (KivTest::rowRunsInChild(
+            largerText, m_view->logicalDpiY(),
+            {QStringLiteral("QT_SCALE_FACTOR=2"), QStringLiteral("QT_FONT_DPI=144")}))
         return;
-    }
     SystemConfig config =
         configOf({{"Connecting", "Program 1"}, {"Refused", "Program 1"}, {"Logging", "Program 1"}});
     InstrumentConfig refused = config.getInstrument("Refused");
@@ -921,20 +915,5 @@ void TestMainWindow::menuEntriesFollowTheWindowKind()
     }
 }
 
-namespace {
-
-// A child runs one row of the status texts' case, in an application that draws at the
-// desktop's text size instead of at 96 dpi.
-int childRunner(const QString &scenario, int argc, char **argv)
-{
-    QApplication app(argc, argv);
-    TestMainWindow test;
-    QByteArray function = "statusTextsFitTheirCells:" + scenario.toUtf8();
-    char *args[] = {argv[0], function.data()};
-    return QTest::qExec(&test, 2, args);
-}
-
-} // namespace
-
-KIV_TEST_MAIN_WITH(TestMainWindow, QApplication, childRunner)
+KIV_TEST_MAIN_WITH_CHILD_ROWS(TestMainWindow, QApplication)
 #include "tst_mainwindow.moc"

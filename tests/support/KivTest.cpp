@@ -75,6 +75,23 @@ QList<QPair<int, QChar>> childProcesses()
 
 QString childScenario() { return QString::fromLocal8Bit(qgetenv("KIV_CHILD_SCENARIO")); }
 
+bool rowRunsInChild(bool largerText, int logicalDpi, const QStringList &extraEnv)
+{
+    if ((logicalDpi >= 144) == largerText)
+        return false;
+    if (!childScenario().isEmpty()) {
+        QTest::qFail("the child's application does not draw at the row's text size", __FILE__,
+                     __LINE__);
+        return true;
+    }
+    const QString row = QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char(':') +
+                        QString::fromLatin1(QTest::currentDataTag());
+    const ChildResult child = runChild(row, 60000, extraEnv);
+    if (!child.finished || child.exitCode != 0)
+        QTest::qFail((child.out + child.err).constData(), __FILE__, __LINE__);
+    return true;
+}
+
 QString logPath()
 {
     static QTemporaryDir dir;

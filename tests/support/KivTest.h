@@ -50,6 +50,25 @@ ChildResult runChild(const QString &scenario, int timeoutMs = 30000,
 // The scenario name when this process is a child, else empty.
 QString childScenario();
 
+// For a row that asks for a text size (largerText: 150 %) other than the one this
+// application draws at (the tests' one draws at 96 dpi): runs the current test function's
+// row again in a child with the environment given (QT_FONT_DPI=144, ...) and records a
+// failure of the child's. True when it did, and the row is then done here. The test main
+// must be KIV_TEST_MAIN_WITH_CHILD_ROWS.
+bool rowRunsInChild(bool largerText, int logicalDpi, const QStringList &extraEnv);
+
+// The child's side of rowRunsInChild: the one row, in an application without the tests'
+// fixed 96 dpi.
+template <typename AppType, typename TestObject>
+int runChildRow(const QString &scenario, int argc, char **argv)
+{
+    AppType app(argc, argv);
+    TestObject test;
+    QByteArray row = scenario.toUtf8();
+    char *args[] = {argv[0], row.data()};
+    return QTest::qExec(&test, 2, args);
+}
+
 // The process log of a test: a file of its own in a temporary folder kept for the
 // process's life.
 QString logPath();
@@ -96,6 +115,10 @@ CapturedLog *captureLog();
             return childRunner(KivTest::childScenario(), argc, argv);                              \
         KIV_TEST_RUN(TestObject, AppType)                                                          \
     }
+
+// A test main whose rows may run again in a child (KivTest::rowRunsInChild).
+#define KIV_TEST_MAIN_WITH_CHILD_ROWS(TestObject, AppType)                                         \
+    KIV_TEST_MAIN_WITH(TestObject, AppType, (KivTest::runChildRow<AppType, TestObject>))
 
 #define KIV_TEST_MAIN(TestObject, AppType)                                                         \
     int main(int argc, char **argv)                                                                \

@@ -31,6 +31,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalSpy>
@@ -153,6 +154,8 @@ private slots:
     void initTestCase();
     void thresholdEditsRefuseKeystrokes_data();
     void thresholdEditsRefuseKeystrokes();
+    void levelFieldsShowWholeValues_data();
+    void levelFieldsShowWholeValues();
     void fieldsWithoutNumberReadBackAsDefault_data();
     void fieldsWithoutNumberReadBackAsDefault();
     void everyElementRoundTrips();
@@ -210,6 +213,58 @@ void TestSettingsPages::thresholdEditsRefuseKeystrokes()
     QLineEdit *target = edit(&threshold, field.toLatin1().constData());
     retype(target, typed);
     QCOMPARE(target->text(), shown);
+}
+
+void TestSettingsPages::levelFieldsShowWholeValues_data()
+{
+    QTest::addColumn<bool>("largerText");
+    QTest::newRow("usual text") << false;
+    QTest::newRow("150 % text") << true;
+}
+
+// Every level field of the panel as placed shows a negative value with two decimals and the
+// widest value it takes whole, sign first: the text's ink in the field is as wide as where
+// it has room to spare.
+void TestSettingsPages::levelFieldsShowWholeValues()
+{
+    QFETCH(bool, largerText);
+    AlarmThresholdSet set(nullptr);
+    if (KivTest::rowRunsInChild(largerText, set.logicalDpiY(), {QStringLiteral("QT_FONT_DPI=144")}))
+        return;
+    // Columns holding dark pixels, inside a frame of the given width.
+    const auto inkWidth = [](const QImage &image, int frame) {
+        int left = -1;
+        int right = -1;
+        for (int x = frame; x < image.width() - frame; ++x) {
+            for (int y = frame; y < image.height() - frame; ++y) {
+                if (qGray(image.pixel(x, y)) < 128) {
+                    left = left < 0 ? x : left;
+                    right = x;
+                    break;
+                }
+            }
+        }
+        return left < 0 ? 0 : right - left + 1;
+    };
+    set.show();
+    QStringList cut;
+    for (const char *name : {"loudMaxEdit", "loudMinEdit", "mMaxEdit", "sMinEdit", "tpLevelEdit"}) {
+        QLineEdit *field = edit(set.getMainThreshold(), name);
+        for (const QString &text : {QStringLiteral("-1.25"), QStringLiteral("-99.9")}) {
+            field->setText(text);
+            QImage free(field->fontMetrics().horizontalAdvance(text) * 2, field->height(),
+                        QImage::Format_RGB32);
+            free.fill(Qt::white);
+            QPainter painter(&free);
+            painter.setFont(field->font());
+            painter.drawText(free.rect(), Qt::AlignCenter, text);
+            painter.end();
+            const int shown = inkWidth(field->grab().toImage(), 2);
+            if (shown < inkWidth(free, 0))
+                cut << QStringLiteral("%1 %2 (%3 px)").arg(QLatin1String(name), text).arg(shown);
+        }
+    }
+    QVERIFY2(cut.isEmpty(), qPrintable(cut.join(QStringLiteral(", "))));
 }
 
 void TestSettingsPages::fieldsWithoutNumberReadBackAsDefault_data()
@@ -777,5 +832,5 @@ void TestSettingsPages::windowOpensOnGeneralAndRelays()
     add->hide();
 }
 
-KIV_TEST_MAIN(TestSettingsPages, QApplication)
+KIV_TEST_MAIN_WITH_CHILD_ROWS(TestSettingsPages, QApplication)
 #include "tst_settingspages.moc"
