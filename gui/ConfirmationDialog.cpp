@@ -46,12 +46,15 @@ void ConfirmationDialog::setupForm()
     f.confirmationMessage->setFixedSize(340, 54);
     f.confirmationMessage->setWordWrap(true);
 
+    // The focused answer shows, and Return or Space gives it.
     f.okButton = addButton(f.background, QStringLiteral("okButton"), QRect(40, 94, 150, 45),
-                           plainPushButtonSheet());
+                           pushButtonSheet());
     f.okButton->setText(tr("OK"));
+    f.okButton->setAutoDefault(true);
     f.cancelButton = addButton(f.background, QStringLiteral("cancelButton"),
-                               QRect(240, 94, 150, 45), plainPushButtonSheet());
+                               QRect(240, 94, 150, 45), pushButtonSheet());
     f.cancelButton->setText(tr("CANCEL"));
+    f.cancelButton->setDefault(true);
 }
 
 void ConfirmationDialog::onShow()
@@ -59,6 +62,9 @@ void ConfirmationDialog::onShow()
     if (isVisible())
         return;
     AConfirmationView::onShow();
+    // The question opens on the answer that keeps what it asks about, so that no key
+    // deletes unasked.
+    m_form->cancelButton->setFocus(Qt::OtherFocusReason);
 }
 
 void ConfirmationDialog::onShowPleaseWaitDialog(const QString &text)

@@ -25,6 +25,7 @@ public:
 public slots:
     // The delete operation asks again on every step while it waits. An open box is not
     // raised again: it would cover an alert box opened after it, which alone takes input.
+    // A box that opens has the keyboard on the cancel button.
     void onShow() override;
     void onShowPleaseWaitDialog(const QString &text) override;
     void onHidePleaseWaitDialog() override;
@@ -32,7 +33,7 @@ public slots:
                           const QString &cancelText) override;
 
 protected:
-    // Escape answers with the cancel button; nothing else has a key of its own.
+    // Escape answers with the cancel button (Return and Space click the focused one).
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

@@ -302,9 +302,16 @@ void TestMainDialogs::deleteConfirmation()
     QCOMPARE(no->text(), QStringLiteral("No"));
     KivTest::saveShot(dialog, QStringLiteral("delete-confirmation"));
 
+    // It opens on No, so that neither Return nor Space deletes unasked.
+    QCOMPARE(dialog->focusWidget(), no);
+    QTest::keyClick(no, Qt::Key_Return);
+    QTest::keyClick(no, Qt::Key_Space);
+    QCOMPARE(fake.callNames(), QStringList({"cancelDeleteAudiogroups", "cancelDeleteAudiogroups"}));
+    fake.clearCalls();
+
     // Asked again on every step: it stays, with its focus, and is not raised over a box
     // opened after it (that box alone takes input).
-    no->setFocus(Qt::TabFocusReason);
+    yes->setFocus(Qt::TabFocusReason);
     KIVAlertBox later(nullptr);
     later.setText(QStringLiteral("Could not generate reports; delete audiogroup operation "
                                  "pending."));
@@ -316,7 +323,7 @@ void TestMainDialogs::deleteConfirmation()
     QCoreApplication::sendPostedEvents(dialog);
     QCOMPARE(raised.count, 0);
     QVERIFY(dialog->isVisible());
-    QCOMPARE(dialog->focusWidget(), no);
+    QCOMPARE(dialog->focusWidget(), yes);
     dialog->removeEventFilter(&raised);
     later.hide();
 
