@@ -2,6 +2,8 @@
 
 #include "ABackupManagerView.h"
 
+#include <AConfirmationView.h>
+
 #include <ASystem.h>
 #include <BackupController.h>
 #include <GUIFactory.h>
@@ -17,6 +19,8 @@ BackupManagerViewController::~BackupManagerViewController()
 {
     if (m_view)
         m_view->deleteLater();
+    if (m_deleteConfirmation)
+        m_deleteConfirmation->deleteLater();
 }
 
 int BackupManagerViewController::init()
@@ -25,12 +29,14 @@ int BackupManagerViewController::init()
         m_timer.init(kUpdateIntervalMs, this, &BackupManagerViewController::onUpdateTimer);
         m_view = GUIFactory::getInstance()->createViewAs<ABackupManagerView>(
             kViewTypeBackupManager);
+        m_deleteConfirmation =
+            GUIFactory::getInstance()->createViewAs<AConfirmationView>(kViewTypeConfirmation);
     } catch (const std::exception &e) {
         KIV_LOG(2, "BackupManagerViewController: init failed: %s\n", e.what());
         return -1;
     }
-    if (!m_view) {
-        KIV_LOG(2, "BackupManagerViewController: no backup manager window\n");
+    if (!m_view || !m_deleteConfirmation) {
+        KIV_LOG(2, "BackupManagerViewController: no backup manager window or delete question\n");
         return -1;
     }
     connectView();
@@ -56,6 +62,13 @@ void BackupManagerViewController::connectView()
             &Self::onBackupManagerRefresh, Qt::DirectConnection);
     connect(m_view, &ABackupManagerView::backupManagerDelete, this, &Self::onBackupManagerDelete,
             Qt::DirectConnection);
+
+    // The question goes with its window.
+    connect(this, &Self::hide, m_deleteConfirmation, &AView::onHide, Qt::QueuedConnection);
+    connect(m_deleteConfirmation, &AConfirmationView::OkButtonClick, this, &Self::onDeleteConfirmed,
+            Qt::DirectConnection);
+    connect(m_deleteConfirmation, &AConfirmationView::CancelButtonClick, this,
+            &Self::onDeleteRefused, Qt::DirectConnection);
 }
 
 bool BackupManagerViewController::isVisible() const
@@ -141,8 +154,35 @@ void BackupManagerViewController::onBackupManagerRefresh()
 
 void BackupManagerViewController::onBackupManagerDelete(const QList<BackupItem> &items)
 {
-    if (ASystem *system = ASystem::instance())
+    if (items.isEmpty()) {
+        // Nothing to ask about: the backup controller tells the user to choose.
+        if (ASystem *system = ASystem::instance())
+            system->deleteBackups(items);
+        return;
+    }
+    m_pendingDelete = items;
+    const QString question =
+        items.size() == 1
+            ? tr("Are you sure you want to delete the selected backup file?")
+            : tr("Are you sure you want to delete the %1 selected backup files?").arg(items.size());
+    m_deleteConfirmation->onSetTextContent(question, tr("Yes"), tr("No"));
+    m_deleteConfirmation->onShow();
+}
+
+void BackupManagerViewController::onDeleteConfirmed()
+{
+    m_deleteConfirmation->onHide();
+    const QList<BackupItem> items = m_pendingDelete;
+    m_pendingDelete.clear();
+    ASystem *system = ASystem::instance();
+    if (system && !items.isEmpty())
         system->deleteBackups(items);
+}
+
+void BackupManagerViewController::onDeleteRefused()
+{
+    m_deleteConfirmation->onHide();
+    m_pendingDelete.clear();
 }
 
 void BackupManagerViewController::onHideBackupManagerView()

@@ -10,6 +10,7 @@
 #include <QObject>
 
 class ABackupManagerView;
+class AConfirmationView;
 
 // Shows the backup files and passes the user's choices on. A GUI-thread object that the
 // backup controller's thread (show, please-wait) and the system controller's thread (hide
@@ -27,7 +28,8 @@ public:
     explicit BackupManagerViewController(QObject *parent);
     ~BackupManagerViewController() override;
 
-    // GUI thread: sets the timer up and obtains the window; -1 when there is none.
+    // GUI thread: sets the timer up and obtains the window and its delete question; -1 when
+    // either is missing.
     int init();
 
     void showManager() override;
@@ -37,6 +39,7 @@ public:
     void hidePleaseWait() override;
 
     ABackupManagerView *getView() const { return m_view; }
+    AConfirmationView *getDeleteConfirmation() const { return m_deleteConfirmation; }
     bool isVisible() const;
     bool isUpdateTimerActive() const { return m_timer.isActive(); }
 
@@ -52,13 +55,21 @@ public slots:
     void onUpdateTimer();
     void onBackupManagerImport(const QList<BackupItem> &items);
     void onBackupManagerRefresh();
+    // Asks before the chosen backups go: once their programmes have left the audiogroup's
+    // own database, a backup file holds their only samples.
     void onBackupManagerDelete(const QList<BackupItem> &items);
+    void onDeleteConfirmed();
+    void onDeleteRefused();
     void onHideBackupManagerView();
 
 private:
     void connectView();
 
     ABackupManagerView *m_view = nullptr;
+    // The main window's yes-or-no question, a window of its own for the backups.
+    AConfirmationView *m_deleteConfirmation = nullptr;
+    // The backups the open question is about; GUI thread only.
+    QList<BackupItem> m_pendingDelete;
     BackupModel m_model;
     ViewUpdateTimer m_timer;
     mutable QMutex m_mutex;

@@ -7,6 +7,7 @@
 #include <BackupManagerView.h>
 #include <BackupManagerViewController.h>
 #include <Command.h>
+#include <ConfirmationDialog.h>
 #include <FakeSystem.h>
 #include <GUIFactory.h>
 #include <GuiShots.h>
@@ -19,6 +20,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -97,6 +99,14 @@ class TestBackupManager : public QObject
         QVERIFY(rect.isValid());
         QTest::mouseClick(table()->viewport(), Qt::LeftButton, modifiers, rect.center());
     }
+    // The delete question, answered with its button of that name.
+    void answerDeleteQuestion(const char *name)
+    {
+        QWidget *question = m_viewController->getDeleteConfirmation();
+        QTRY_VERIFY(question->isVisible());
+        UserInput::clickCentre(question->findChild<QPushButton *>(QLatin1String(name)));
+        QVERIFY(question->isHidden());
+    }
     // The menu entry: the window opens and shows the scan's result.
     void open(int expectedRows)
     {
@@ -111,6 +121,7 @@ private slots:
         qRegisterMetaType<BackupModel>("BackupModel");
         GUIFactory::getInstance()->init();
         BackupManagerView::registerCreator();
+        ConfirmationDialog::registerCreator();
     }
 
     void init()
@@ -205,10 +216,24 @@ private slots:
     {
         const QStringList files = writeBackups({"Studio 1", "Main"}, 4, 100, kT0);
         open(4);
+        // The files go only after a question that names how many; No keeps them.
         clickRow(1);
         clickRow(3, Qt::ControlModifier);
         UserInput::clickCentre(button("deleteAgButton"));
         QVERIFY(!table()->selectionModel()->hasSelection());
+        QWidget *question = m_viewController->getDeleteConfirmation();
+        QTRY_VERIFY(question->isVisible());
+        QCOMPARE(question->findChild<QLabel *>("confirmationMessage")->text(),
+                 QStringLiteral("Are you sure you want to delete the 2 selected backup files?"));
+        QCOMPARE(question->focusWidget()->objectName(), QStringLiteral("cancelButton"));
+        answerDeleteQuestion("cancelButton");
+        QCOMPARE(m_system->callCount("deleteBackups"), 0);
+        QCOMPARE(programIds(), QStringList({"100", "101", "102", "103"}));
+
+        clickRow(1);
+        clickRow(3, Qt::ControlModifier);
+        UserInput::clickCentre(button("deleteAgButton"));
+        answerDeleteQuestion("okButton");
         QTRY_COMPARE(programIds(), QStringList({"100", "102"}));
         QVERIFY(!QFile::exists(files[1]));
         QVERIFY(!QFile::exists(files[3]));
@@ -247,6 +272,7 @@ private slots:
 
         // The chosen backups are the ones deleted.
         UserInput::clickCentre(button("deleteAgButton"));
+        answerDeleteQuestion("okButton");
         QTRY_COMPARE(rows()->rowCount(), 61);
         QVERIFY(!programIds().contains("122"));
         QVERIFY(!programIds().contains("125"));
