@@ -3,12 +3,14 @@
 #include "DialogKeys.h"
 #include "DialogStyles.h"
 #include "GUIFactory.h"
+#include "TypedDateTimeEdit.h"
 #include "WindowPlacement.h"
 
 #include <QDateTime>
-#include <QDateTimeEdit>
 #include <QLabel>
 #include <QPushButton>
+
+#include <algorithm>
 
 GoToTimeDialog::GoToTimeDialog(ViewType type, QWidget *parent)
     : AGoToTimeView(type, parent), m_form(std::make_unique<Form>())
@@ -41,14 +43,18 @@ void GoToTimeDialog::setupForm()
     f.background->setGeometry(0, 0, 520, 290);
     f.background->setStyleSheet(darkDialogBackgroundSheet());
 
-    f.dateTimeEdit = new QDateTimeEdit(f.background);
+    f.dateTimeEdit = new TypedDateTimeEdit(f.background);
     f.dateTimeEdit->setObjectName(QStringLiteral("dateTimeEdit"));
     f.dateTimeEdit->setGeometry(120, 100, 341, 30);
     f.dateTimeEdit->setFont(verdana(15));
     f.dateTimeEdit->setStyleSheet(
         QStringLiteral("QDateTimeEdit {\n     border: 2px solid gray;\n     background: white;\n"
                        "     selection-background-color: #808080 ;\n}\n"));
-    f.dateTimeEdit->setDisplayFormat(QStringLiteral("yyyy.MM.dd h:mm:ss"));
+    // Two-digit hours, as the format line says, so every field keeps its width.
+    f.dateTimeEdit->setDisplayFormat(QStringLiteral("yyyy.MM.dd hh:mm:ss"));
+    // Larger text (150 %) needs more than the form's width for a whole date and time.
+    f.dateTimeEdit->resize(std::max(f.dateTimeEdit->width(), f.dateTimeEdit->sizeHint().width()),
+                           f.dateTimeEdit->height());
 
     const QString white = QStringLiteral("color: #FFFFFF; background-color:rgba(0,0,0,0)");
     f.formatLabel = addLabel(f.background, QStringLiteral("iPStaticLabel_2"),

@@ -51,7 +51,7 @@ KivPleaseWaitBox *pleaseWaitBox()
 
 // A moment that does not exist on the clocks of Berlin (spring forward at 02:00).
 const qint64 kTypedMs = 1711852200000; // 2024-03-31 02:30:00 UTC
-const char *const kTypedText = "2024.03.31 2:30:00";
+const char *const kTypedText = "2024.03.31 02:30:00";
 
 // In a child process with the time zone of the test row: the dialog as the user meets it,
 // the typed time confirmed with Return. Prints the edit's first value, the emitted moment
@@ -74,8 +74,8 @@ int goToTimeChild(const QString &, int argc, char **argv)
         return 3;
     // Every field selected and typed over in turn, as with a double click into it.
     const QList<QPair<QDateTimeEdit::Section, const char *>> fields{
-        {QDateTimeEdit::YearSection, "2024"},  {QDateTimeEdit::MonthSection, "03"},
-        {QDateTimeEdit::DaySection, "31"},     {QDateTimeEdit::HourSection, "2"},
+        {QDateTimeEdit::YearSection, "2024"}, {QDateTimeEdit::MonthSection, "03"},
+        {QDateTimeEdit::DaySection, "31"},    {QDateTimeEdit::HourSection, "02"},
         {QDateTimeEdit::MinuteSection, "30"}, {QDateTimeEdit::SecondSection, "00"}};
     for (const auto &field : fields) {
         edit->setSelectedSection(field.first);
@@ -349,7 +349,7 @@ void TestMainDialogs::goToTimeKeys()
     auto *cancel = dialog->findChild<QPushButton *>("cancelButton");
     QCOMPARE(dialog->size(), QSize(508, 290));
     QCOMPARE(edit->geometry(), QRect(120, 100, 341, 30));
-    QCOMPARE(edit->displayFormat(), QStringLiteral("yyyy.MM.dd h:mm:ss"));
+    QCOMPARE(edit->displayFormat(), QStringLiteral("yyyy.MM.dd hh:mm:ss"));
     QCOMPARE(edit->timeSpec(), Qt::UTC);
     QCOMPARE(dialog->findChild<QLabel *>("addDeviceStaticLabel")->text(),
              QStringLiteral("Go To Time"));
@@ -363,6 +363,24 @@ void TestMainDialogs::goToTimeKeys()
     dialog->showAndFocus();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QCOMPARE(dialog->focusWidget(), edit);
+
+    // A time typed in full over the whole field is the time sent; as on a keyboard, Shift
+    // goes down before each ":".
+    edit->selectAll();
+    for (const QChar c : QStringLiteral("2020.01.01 00:00:00")) {
+        if (c == QLatin1Char(':')) {
+            QTest::keyPress(edit, Qt::Key_Shift);
+            QTest::keyClick(edit, ':', Qt::ShiftModifier);
+            QTest::keyRelease(edit, Qt::Key_Shift);
+        } else {
+            QTest::keyClick(edit, c.toLatin1());
+        }
+    }
+    QTest::keyClick(edit, Qt::Key_Return);
+    QCOMPARE(edit->text(), QStringLiteral("2020.01.01 00:00:00"));
+    QCOMPARE(moments.count(), 1);
+    QCOMPARE(moments.takeFirst().at(0).toLongLong(), qint64(1577836800000));
+
     edit->setDateTime(QDateTime::fromMSecsSinceEpoch(kTypedMs, Qt::UTC));
     KivTest::saveShot(dialog, QStringLiteral("go-to-time"));
 
