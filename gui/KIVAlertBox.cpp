@@ -132,7 +132,8 @@ bool KIVAlertBox::eventFilter(QObject *watched, QEvent *event)
 
 void KIVAlertBox::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter ||
+        event->key() == Qt::Key_Escape) {
         event->accept();
         m_form->alertDismissButton->click();
         return;

@@ -35,7 +35,8 @@ public slots:
     void on_alertDismissButton_clicked();
 
 protected:
-    // Return and Enter answer OK wherever the focus is in the box.
+    // Return, Enter and Escape answer OK wherever the focus is in the box: OK is its only
+    // answer.
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 

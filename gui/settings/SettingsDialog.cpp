@@ -10,6 +10,7 @@
 #include "SettingsStyles.h"
 #include "SmtpSettings.h"
 
+#include <DialogKeys.h>
 #include <GUIFactory.h>
 #include <KivPleaseWaitBox.h>
 
@@ -213,6 +214,12 @@ void SettingsDialog::onShow()
 {
     ASettingsView::onShow();
     m_form->categorySelector->selectGeneral();
+}
+
+void SettingsDialog::keyPressEvent(QKeyEvent *event)
+{
+    ASettingsView::keyPressEvent(event);
+    answerDialogKey(event, nullptr, m_form->cancelOKButtons->cancelButton());
 }
 
 void SettingsDialog::onSettingsTabSelected(int index)

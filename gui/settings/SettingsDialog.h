@@ -11,6 +11,7 @@ class GeneralSettings;
 class GraphSettings;
 class KIVSettingsCategorySelector;
 class KivPleaseWaitBox;
+class QKeyEvent;
 class QLabel;
 class QStackedWidget;
 class ReportSettingsPage;
@@ -48,6 +49,10 @@ public slots:
     void onSettingsTabSelected(int index) override;
     void onShowPleaseWaitDialog(const QString &text) override;
     void onHidePleaseWaitDialog() override;
+
+protected:
+    // Escape discards the changes as CANCEL does.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     struct Form

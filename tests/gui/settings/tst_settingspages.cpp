@@ -769,15 +769,16 @@ void TestSettingsPages::windowOpensOnGeneralAndRelays()
     QVERIFY(selector->categoryButton(0)->isChecked());
     QCOMPARE(pages->currentIndex(), 0);
 
-    // OK, CANCEL and the frame's close only tell the controller.
+    // OK, CANCEL, Escape (also on OK) and the frame's close only tell the controller.
     QSignalSpy saves(&dialog, &ASettingsView::SaveButtonClick);
     QSignalSpy cancels(&dialog, &ASettingsView::CancelButtonClick);
     QSignalSpy hides(&dialog, &AView::viewHide);
     UserInput::clickCentre(dialog.cancelOKButtons()->okButton());
     UserInput::clickCentre(dialog.cancelOKButtons()->cancelButton());
+    QTest::keyClick(dialog.cancelOKButtons()->okButton(), Qt::Key_Escape);
     QVERIFY(!dialog.close());
     QCOMPARE(saves.count(), 1);
-    QCOMPARE(cancels.count(), 1);
+    QCOMPARE(cancels.count(), 2);
     QCOMPARE(hides.count(), 1);
     QVERIFY(dialog.isVisible());
 
