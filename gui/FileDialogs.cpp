@@ -1,15 +1,51 @@
 #include "FileDialogs.h"
 
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace FileDialogs {
 
 namespace {
 
-QString run(QWidget *parent, const QString &caption, const QString &folder,
-            const QString &filter, QFileDialog::FileMode mode, QFileDialog::AcceptMode accept)
+// A file dialog that gives a typed name its suffix before it takes it, so that it asks
+// about overwriting the file it will write. The default suffix alone is not added to a name
+// with a point of its own, such as "Show 2024.03.31".
+class SuffixDialog : public QFileDialog
 {
-    QFileDialog dialog(parent, caption, folder, filter);
+public:
+    SuffixDialog(QWidget *parent, const QString &caption, const QString &folder,
+                 const QString &filter, const QString &suffix)
+        : QFileDialog(parent, caption, folder, filter), m_suffix(suffix)
+    {
+        // A platform's own dialog, where one is used, adds it at least to a plain name.
+        setDefaultSuffix(suffix);
+    }
+
+    void accept() override
+    {
+        const QStringList files = selectedFiles();
+        if (!m_suffix.isEmpty() && files.size() == 1) {
+            const QFileInfo chosen(files.first());
+            if (!chosen.isDir() &&
+                !chosen.fileName().endsWith(QLatin1Char('.') + m_suffix, Qt::CaseInsensitive)) {
+                // The name field takes a selected file only while it has no focus.
+                if (QWidget *focused = focusWidget())
+                    focused->clearFocus();
+                selectFile(chosen.filePath() + QLatin1Char('.') + m_suffix);
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    const QString m_suffix;
+};
+
+QString run(QWidget *parent, const QString &caption, const QString &folder, const QString &filter,
+            QFileDialog::FileMode mode, QFileDialog::AcceptMode accept,
+            const QString &suffix = QString())
+{
+    SuffixDialog dialog(parent, caption, folder, filter, suffix);
     dialog.setFileMode(mode);
     dialog.setAcceptMode(accept);
     dialog.setStyleSheet(styleSheet());
@@ -28,9 +64,10 @@ QString chooseFileToOpen(QWidget *parent, const QString &caption, const QString 
 }
 
 QString chooseFileToSave(QWidget *parent, const QString &caption, const QString &folder,
-                         const QString &filter)
+                         const QString &filter, const QString &suffix)
 {
-    return run(parent, caption, folder, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave);
+    return run(parent, caption, folder, filter, QFileDialog::AnyFile, QFileDialog::AcceptSave,
+               suffix);
 }
 
 const QString &styleSheet()

@@ -13,9 +13,11 @@ namespace FileDialogs {
 // The chosen existing file, empty when the user cancels.
 QString chooseFileToOpen(QWidget *parent, const QString &caption, const QString &folder,
                          const QString &filter);
-// The chosen target, empty when the user cancels; an existing file is confirmed first.
+// The chosen target, empty when the user cancels; an existing file is confirmed first. A
+// name typed without the suffix (such as "db") gets it, so that the file shows under the
+// filter where it is looked for again.
 QString chooseFileToSave(QWidget *parent, const QString &caption, const QString &folder,
-                         const QString &filter);
+                         const QString &filter, const QString &suffix);
 const QString &styleSheet();
 
 } // namespace FileDialogs

@@ -372,7 +372,7 @@ void AgViewController::onMenuExportLog()
     const QString target =
         m_fileChooser ? m_fileChooser(m_view)
                       : FileDialogs::chooseFileToSave(m_view, tr("Save as"), getDocumentsLocation(),
-                                                      tr("KIV db (*.db)"));
+                                                      tr("KIV db (*.db)"), QStringLiteral("db"));
     if (target.isEmpty())
         return;
     AAudioGroup *audioGroup = findAudioGroup();
