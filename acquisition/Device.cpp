@@ -317,9 +317,21 @@ void Device::setState(int state)
     m_state = state;
 }
 
-void Device::setLastCode(Stage stage, int code)
+void Device::setLastCode(Stage stage, int code, bool toldElsewhere)
 {
-    m_lastCodes[stage] = LastCode{code, true};
+    LastCode &last = m_lastCodes[stage];
+    // A code the stage answers by asking again at its usual pace, which no other cause tells
+    // (the refused password is asked slowly, a change of state is the ordinary path or an
+    // ended session): once is the meter's passing trouble, again keeps it from its samples.
+    const StageAction action = stageAction(stage, code);
+    const bool held =
+        !toldElsewhere && code != MeterStatus::Success && (action == Send || action == LogAndSend);
+    last = LastCode{code, true, held ? last.heldReplies + 1 : 0};
+    if (last.heldReplies < 2)
+        return;
+    static constexpr const char *kRequests[StageCount] = {"login", "data", "configuration"};
+    m_causes.statusHeld(kRequests[stage], code,
+                        stage == StageData ? acquisitionTimeoutMs() : kLoginPacingMs);
 }
 
 void Device::runStage(Stage stage)
@@ -529,13 +541,16 @@ void Device::handleLoginResponse(const QString &body)
 {
     const MeterSession::LoginOutcome outcome = m_meterSession.takeLoginReply(body, getName());
     noteWellFormed(outcome.xmlError);
-    setLastCode(StageLogin, outcome.code);
+    const bool takeOverAsked =
+        outcome.code == MeterStatus::HijackDemanded && m_meterSession.isHijackPermissionRequested();
+    setLastCode(StageLogin, outcome.code,
+                !outcome.xmlError.isEmpty() || outcome.hijackUnasked || takeOverAsked);
     notePasswordAnswer(StageLogin, outcome.code);
     // Another session holds the meter, and nobody is asked whether to take it over.
     if (outcome.hijackUnasked)
         m_causes.sessionEnded();
     // Nothing is fetched until the user answers, maybe hours later on an unattended screen.
-    if (outcome.code == MeterStatus::HijackDemanded && m_meterSession.isHijackPermissionRequested())
+    if (takeOverAsked)
         m_causes.takeOverAsked();
 }
 
@@ -564,7 +579,7 @@ void Device::handleGetConfigResponse(const QString &body)
     response.parseReply(body);
     noteWellFormed(response.getXmlError());
     const int code = effectiveCode(response);
-    setLastCode(StageConfig, code);
+    setLastCode(StageConfig, code, !response.getXmlError().isEmpty());
     notePasswordAnswer(StageConfig, code);
     if (endsSession(code))
         m_causes.sessionEnded();
@@ -603,7 +618,7 @@ void Device::handleAcquisitionResponse(const DeviceNetworkInterfaceReply &reply)
         response.parseReply(reply.getReplyData() ? *reply.getReplyData() : QString());
     noteWellFormed(response.getXmlError());
     const int code = effectiveCode(response);
-    setLastCode(StageData, code);
+    setLastCode(StageData, code, !response.getXmlError().isEmpty());
     if (response.getCode() != MeterStatus::Success) {
         m_agManager.onDataReplyFailed(code);
         // A refused password ends the session's rights as well: a meter that refuses only
@@ -618,7 +633,7 @@ void Device::handleAcquisitionResponse(const DeviceNetworkInterfaceReply &reply)
                     qUtf8Printable(getName()));
         return;
     }
-    m_causes.sessionKept();
+    m_causes.samplesCame();
     dispatchData(response);
 }
 

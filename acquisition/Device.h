@@ -122,11 +122,13 @@ private:
     // The stages of the login, data and configuration states (state - 1).
     enum Stage { StageLogin = 0, StageData = 1, StageConfig = 2, StageCount = 3 };
     // The status code of a stage's last reply since the state was entered; -1 before the
-    // first. fresh: the reply that brought it has not been acted on yet.
+    // first. fresh: the reply that brought it has not been acted on yet. heldReplies: the
+    // replies in a row whose code keeps the stage asking again, told by no other cause.
     struct LastCode
     {
         int code = MeterStatus::NoReply;
         bool fresh = false;
+        int heldReplies = 0;
     };
     static constexpr qint64 kNever = std::numeric_limits<qint64>::min();
 
@@ -136,7 +138,8 @@ private:
     void noteConfigChange(const InstrumentConfig &previous, const InstrumentConfig &config);
     // One step of a stage, as its last code says (the stage table in Device.cpp).
     void runStage(Stage stage);
-    void setLastCode(Stage stage, int code);
+    // toldElsewhere: the reply is told by a cause of its own (not well-formed, a take-over).
+    void setLastCode(Stage stage, int code, bool toldElsewhere);
     void sendStageRequest(Stage stage, qint64 paceMs);
     void sendPaced(int kind, qint64 &lastRequestTime, qint64 paceMs);
     void pollData();

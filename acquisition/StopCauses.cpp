@@ -1,6 +1,7 @@
 #include "StopCauses.h"
 
 #include "AcquisitionAgManager.h"
+#include "MeterStatus.h"
 #include "RequestFailure.h"
 
 #include "config/InstrumentConfig.h"
@@ -116,9 +117,10 @@ void StopCauses::sessionEnded()
     KIV_LOG(2, "Device[%s] %s\n", meterName(), qUtf8Printable(m_sessions.text));
 }
 
-void StopCauses::sessionKept()
+void StopCauses::samplesCame()
 {
     endMeterCause(m_takeOver, "samples come again");
+    endMeterCause(m_status, "samples come again");
     if (!m_sessions.text.isEmpty() && !m_sessionEnds.isEmpty() &&
         m_now() - m_sessionEnds.last() > kSessionEndWindowMs)
         endMeterCause(m_sessions, "the meter keeps this program's session again");
@@ -152,6 +154,20 @@ void StopCauses::wellFormedReply()
     endMeterCause(m_malformed, "the meter sends well-formed replies again");
 }
 
+void StopCauses::statusHeld(const char *request, int code, qint64 retryMs)
+{
+    const QString answer = code == MeterStatus::NoReply
+                               ? QStringLiteral("a reply the program cannot use")
+                               : QStringLiteral("status %1").arg(code);
+    const QString pace = retryMs == 1000 ? QStringLiteral("every second")
+                                         : QStringLiteral("every %1 seconds").arg(retryMs / 1000.0);
+    beginMeterCause(m_status,
+                    QStringLiteral("the meter at %1 answers its %2 request with %3; it is asked "
+                                   "again %4")
+                        .arg(m_address, QLatin1String(request), answer, pace));
+    KIV_LOG(2, "Device[%s] no samples: %s\n", meterName(), qUtf8Printable(m_status.text));
+}
+
 void StopCauses::beginMeterCause(MeterCause &cause, const QString &text)
 {
     if (cause.text == text)
@@ -178,7 +194,7 @@ void StopCauses::publish(const QString &name)
     // samples, whatever else keeps one of them from its own.
     QString cause = m_linkCause;
     for (const QString *text :
-         {&m_password.text, &m_sessions.text, &m_takeOver.text, &m_malformed.text})
+         {&m_password.text, &m_sessions.text, &m_takeOver.text, &m_malformed.text, &m_status.text})
         if (cause.isEmpty())
             cause = *text;
     if (cause.isEmpty()) {

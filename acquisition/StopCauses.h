@@ -13,9 +13,10 @@ class InstrumentConfig;
 // What keeps a meter's audiogroups from their samples, told in the log and on the lights'
 // tool tips: a cause of one audiogroup (left out of the meter's replies, no new sample), or
 // of the whole meter (its requests fail, it refuses the password, it keeps ending the
-// session, another client holds it, its replies are not well-formed), which the lights show
-// before their own. A cause is logged whenever it is seen (the log writes its repeats at most
-// once a minute), and once when it ends. Used on the meter's thread only.
+// session, another client holds it, its replies are not well-formed, it keeps answering with
+// a status that is no success), which the lights show before their own. A cause is logged
+// whenever it is seen (the log writes its repeats at most once a minute), and once when it
+// ends. Used on the meter's thread only.
 class StopCauses
 {
 public:
@@ -49,9 +50,9 @@ public:
     static constexpr int kSessionEndsTold = 3;
     static constexpr qint64 kSessionEndWindowMs = 60000;
     void sessionEnded();
-    // A data reply with samples: the cause ends once the window passed without an end, and
-    // a take-over the user allowed has brought the samples back.
-    void sessionKept();
+    // A data reply with samples: the session cause ends once the window passed without an
+    // end; a take-over the user allowed and a status held have ended.
+    void samplesCame();
 
     // Another client holds the meter's session and the user is asked whether to take it
     // over: nothing is fetched until the answer.
@@ -64,6 +65,11 @@ public:
     // well-formed one comes.
     void malformedReply(const QString &problem);
     void wellFormedReply();
+
+    // The meter answered the request of one stage ("login", "configuration", "data") with a
+    // status that is no success, again, and no other cause tells it (code -1: a reply that
+    // cannot be used); the request goes out again every retryMs. Ends with samplesCame().
+    void statusHeld(const char *request, int code, qint64 retryMs);
 
 private:
     struct Cause
@@ -98,6 +104,7 @@ private:
     MeterCause m_sessions;
     MeterCause m_takeOver;
     MeterCause m_malformed;
+    MeterCause m_status;
     // When the meter ended the session, within the window.
     QList<qint64> m_sessionEnds;
 };

@@ -351,6 +351,13 @@ void DeviceTest::stageTable()
         QCOMPARE(m_net->sent.size(), 1);
         QCOMPARE(m_net->sent.first().type, sentType);
     }
+    // Off the ordinary path (a success, a change of state), the same answer again keeps the
+    // meter from its samples: the lights say why.
+    if (nextState == state && code != 0) {
+        feed(replyType, body);
+        m_device->step();
+        QVERIFY2(!statusOf(QStringLiteral("A")).getStopCause().isEmpty(), "held, untold");
+    }
     if (code == 7 && state == 1)
         QCOMPARE(m_system->callCount(QStringLiteral("requestHijackPermission")), 1);
     if (code == 0 && state == 3)
