@@ -83,13 +83,16 @@ QString agDbFileNameProblem(const QString &instrumentName, const QString &source
 {
     if (sanitizeFileName(sourceName).isEmpty())
         return QStringLiteral("nothing of its name is left for a file name");
-    const int bytes = longestAgFileNameBytes(instrumentName, sourceName);
-    if (bytes > kMaxFileNameBytes)
-        return QStringLiteral("its name is too long for a file name (its database file needs "
-                              "a name of %1 bytes, at most %2)")
-            .arg(bytes)
-            .arg(kMaxFileNameBytes);
-    return QString();
+    const int longest = longestAgFileNameBytes(instrumentName, sourceName);
+    if (longest <= kMaxFileNameBytes)
+        return QString();
+    // Told in the length the operator sees: the database file's own name. What the store adds
+    // to it does not depend on the names.
+    const int bytes = agDbFileName(instrumentName, sourceName).toUtf8().size();
+    return QStringLiteral("its name is too long for a file name (its database file's name "
+                          "would have %1 bytes, at most %2)")
+        .arg(bytes)
+        .arg(kMaxFileNameBytes - (longest - bytes));
 }
 
 int leaveOutUnusableAgDbFiles(SystemConfig &config, QStringList *notes)

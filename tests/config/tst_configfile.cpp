@@ -490,7 +490,7 @@ private slots:
             << QStringList{"M|" + fits, "M|" + over} << QStringList{"M|" + fits}
             << "Audiogroup \"" + over +
                    "\" of instrument \"M\" left out of the configuration: its name is too long "
-                   "for a file name (its database file needs a name of 256 bytes, at most 255)";
+                   "for a file name (its database file's name would have 206 bytes, at most 205)";
     }
 
     void sharedDatabaseFileLoadsOnce()

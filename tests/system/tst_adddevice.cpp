@@ -121,8 +121,8 @@ void TestAddDevice::refusals_data()
         << "Could not add device because there is no logging service in the audiogroup defined!\n"
            "The audiogroup \"" +
                tooLong.left(64) +
-               "...\" is left out: its name is too long for a file name (its database file needs "
-               "a name of 256 bytes, at most 255).";
+               "...\" is left out: its name is too long for a file name (its database file's "
+               "name would have 206 bytes, at most 205).";
 }
 
 void TestAddDevice::refusals()
