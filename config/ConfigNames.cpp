@@ -95,6 +95,12 @@ QString agDbFileNameProblem(const QString &instrumentName, const QString &source
         .arg(kMaxFileNameBytes - (longest - bytes));
 }
 
+QString shownName(const QString &name)
+{
+    constexpr int kShownLength = 64;
+    return name.size() > kShownLength ? name.left(kShownLength) + QStringLiteral("...") : name;
+}
+
 int leaveOutUnusableAgDbFiles(SystemConfig &config, QStringList *notes)
 {
     // File names are plain ASCII after sanitising; lower case compares them as

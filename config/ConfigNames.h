@@ -26,6 +26,9 @@ bool agDbFileCollides(const SystemConfig &config, const QString &instrumentName,
 // file name may be.
 QString agDbFileNameProblem(const QString &instrumentName, const QString &sourceName);
 
+// A name as a message shows it: the start of a very long one.
+QString shownName(const QString &name);
+
 // Leaves out every audiogroup that can have no database file (agDbFileNameProblem), and
 // every one whose database file is the file of an audiogroup before it (instruments by
 // Name, audiogroups by SourceName, as the file lists them), with a log line naming both:

@@ -41,13 +41,6 @@ QString namesProblem(const InstrumentConfig &config)
     return QString();
 }
 
-// A name as a message shows it: the start of a very long one.
-QString shownName(const QString &name)
-{
-    constexpr int kShownLength = 64;
-    return name.size() > kShownLength ? name.left(kShownLength) + QStringLiteral("...") : name;
-}
-
 // Leaves out the reported audiogroups that cannot be logged; a sentence on each.
 QStringList leaveOutUnusable(InstrumentConfig &config, const QStringList &listedTwice)
 {

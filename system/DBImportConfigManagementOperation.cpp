@@ -367,7 +367,7 @@ bool DBImportConfigManagementOperation::readImportInfo()
     m_readFailure.clear();
     // Case-sensitive: "export.XML" is read as a database file.
     if (m_filePath.endsWith(QLatin1String(".xml")))
-        return readXmlExport();
+        return readXmlExport() && acceptNames();
 
     const QString connectionName = QLatin1String(kConnectionName);
     if (!ADBImportSource::openReadOnlyDatabase(connectionName, m_filePath))
@@ -392,14 +392,25 @@ bool DBImportConfigManagementOperation::readImportInfo()
         return m_readFailure.isEmpty()
                    ? refuseImportInfo(QStringLiteral("its content could not be read"))
                    : false;
-    // The names key the configuration file and name the new database file.
+    return acceptNames();
+}
+
+bool DBImportConfigManagementOperation::acceptNames()
+{
+    // The names key the configuration file and name the new database file, which must log
+    // and be backed up as every other: a start leaves out an audiogroup whose file cannot.
     QString message;
-    if (!checkConfigKeyName(m_instrumentName, QStringLiteral("Instrument"), &message) ||
-        !checkConfigKeyName(m_audiogroupName, QStringLiteral("Audiogroup"), &message)) {
-        m_sourceType = SourceUnknown;
-        return refuseImportInfo(message);
+    if (checkConfigKeyName(m_instrumentName, QStringLiteral("Instrument"), &message) &&
+        checkConfigKeyName(m_audiogroupName, QStringLiteral("Audiogroup"), &message)) {
+        const QString problem = agDbFileNameProblem(m_instrumentName, m_audiogroupName);
+        if (problem.isEmpty())
+            return true;
+        message = QStringLiteral("it would be imported as audiogroup \"%1\" of instrument "
+                                 "\"%2\", and %3")
+                      .arg(shownName(m_audiogroupName), shownName(m_instrumentName), problem);
     }
-    return true;
+    m_sourceType = SourceUnknown;
+    return refuseImportInfo(message);
 }
 
 void DBImportConfigManagementOperation::takeAgConfig(AgConfig agConfig, bool keepLoggingFlag)

@@ -56,6 +56,8 @@ private:
     bool readImportInfo();
     // Keeps the reason for the user and logs it; false.
     bool refuseImportInfo(const QString &reason);
+    // The names the import would make; refused as every audiogroup's are, else true.
+    bool acceptNames();
     bool readKivDb(bool hasConfigTable, const QString &connectionName);
     bool readMeterDb(bool hasConfigTable, const QString &connectionName);
     bool readXmlExport();

@@ -419,6 +419,12 @@ private slots:
             << "fileexists"
             << QStringLiteral("Operation failed; KIV db file %1 already exists")
                    .arg(importedPath(QStringLiteral("Radio"), QStringLiteral("Main_i")));
+        // "Imported" "<file>_i" makes I__ImportedA__<file>_db_i_kivDb.db: 206 bytes.
+        QTest::newRow("a file name too long for its audiogroup's file")
+            << "longname"
+            << unread + "it would be imported as audiogroup \"" + QString(64, 'x') +
+                   "...\" of instrument \"Imported\", and its name is too long for a file name "
+                   "(its database file's name would have 206 bytes, at most 205)";
         QTest::newRow("a file of the data folder")
             << "datafolder"
             << "Import operation is not allowed for files from KIV's data folder. Please move "
@@ -467,6 +473,9 @@ private slots:
             QVERIFY(writeKivDb(path, QStringLiteral("Radio"), kMain, data));
             QVERIFY(writeFile(importedPath(QStringLiteral("Radio"), QStringLiteral("Main_i")),
                               QByteArray("someone's file")));
+        } else if (kind == QLatin1String("longname")) {
+            path = file(QString(178, 'x') + QStringLiteral(".db"));
+            QVERIFY(writeKivDb(path, QStringLiteral("Radio"), kMain, data, false));
         } else if (kind == QLatin1String("datafolder")) {
             QDir().mkpath(getDataFolderFilePath(QStringLiteral("sub")));
             path = getDataFolderFilePath(QStringLiteral("sub/source.db"));
