@@ -46,6 +46,16 @@ int saveLocked(Owed &state, const SystemConfig &config, QString *error)
     return result;
 }
 
+// The settings in use written again: 0 also when nothing is in use yet (the start-up has not
+// loaded them).
+int saveInUse(Owed &state)
+{
+    ASystem *system = ASystem::instance();
+    if (!system || system->getSystemConfigRevision() == 0)
+        return 0;
+    return saveLocked(state, system->getSystemConfig(), nullptr);
+}
+
 } // namespace
 
 int ConfigFileSave::save(const SystemConfig &config, QString *error)
@@ -61,9 +71,16 @@ void ConfigFileSave::retryWhenDue()
     QMutexLocker lock(&state.mutex);
     if (!state.owed || state.sinceTry.elapsed() < kRetryMs)
         return;
-    ASystem *system = ASystem::instance();
-    // Nothing is in use before the start-up has loaded it.
-    if (!system || system->getSystemConfigRevision() == 0)
-        return;
-    saveLocked(state, system->getSystemConfig(), nullptr);
+    saveInUse(state);
+}
+
+void ConfigFileSave::saveOwedAtClose()
+{
+    Owed &state = owedSave();
+    QMutexLocker lock(&state.mutex);
+    if (state.owed && saveInUse(state) != 0)
+        KIV_LOG(2,
+                "%s could not be written at the close: the settings in use were not saved, and "
+                "the next start uses the file as it is\n",
+                qUtf8Printable(getDataFolderFilePath(systemConfigFileName())));
 }

@@ -17,4 +17,6 @@ public:
     // The control thread, at every cycle: an owed save is tried again with the settings in use
     // once the pace has passed since the last try.
     static void retryWhenDue();
+    // The close: an owed save is tried once more at once; its failure is told.
+    static void saveOwedAtClose();
 };

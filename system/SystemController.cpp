@@ -197,6 +197,8 @@ void SystemController::beginClosing()
     m_state = StateStopping;
     clearCommands();
     m_configController.clear();
+    // After the operations cleared: an import cut short takes its audiogroup out.
+    ConfigFileSave::saveOwedAtClose();
     ASystem *system = ASystem::instance();
     if (!system)
         return;
