@@ -8,6 +8,7 @@
 #include <SystemConfigXml.h>
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -150,9 +151,12 @@ void DBExportManager::discardUnfinished()
     closeDestination();
     if (!m_partMade)
         return;
-    // The program closes during the copy (Quit, a logout's SIGTERM).
+    // The audiogroup goes (deleted, its meter deleted) or the program closes during the copy
+    // (Quit, a logout's SIGTERM).
     const bool removed = removePart();
-    KIV_LOG(2, "Export of %s %s to %s did not finish: the program closed; %s %s\n",
+    KIV_LOG(2,
+            "Export of %s %s to %s stopped before it finished: its audiogroup was removed or the "
+            "program closed; %s %s\n",
             qUtf8Printable(m_instrumentConfig.getName()), qUtf8Printable(m_agConfig.getName()),
             qUtf8Printable(m_destinationPath),
             removed ? "removed its temporary file" : "could not remove its temporary file",
@@ -266,9 +270,19 @@ void DBExportManager::finishFile()
         setError(QStringLiteral("Export operation failed"), problem);
         return;
     }
-    // A journal left beside the file being replaced would be played back into the new one.
-    for (const QString &suffix : sqliteSideFileSuffixes())
-        QFile::remove(m_destinationPath + suffix);
+    // A journal beside the target would be played back into the new file, and removing it
+    // would lose the newest content of a database still in use or not closed cleanly: such a
+    // target is kept, and the user chooses another.
+    for (const QString &suffix : sqliteSideFileSuffixes()) {
+        const QFileInfo side(m_destinationPath + suffix);
+        if (side.exists() || side.isSymLink()) {
+            setError(QStringLiteral("Export operation failed"),
+                     QStringLiteral("%1 exists: the chosen database is in use or was not closed "
+                                    "cleanly, and was left as it is")
+                         .arg(side.filePath()));
+            return;
+        }
+    }
     // rename(2) replaces the target in one step: a kill leaves the old file or the new one.
     const bool replacing = QFile::exists(m_destinationPath);
     if (std::rename(QFile::encodeName(partPath()).constData(),
