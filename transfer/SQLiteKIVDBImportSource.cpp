@@ -1,14 +1,18 @@
 #include "SQLiteKIVDBImportSource.h"
 #include "SampleColumns.h"
 
+#include <AgData.h>
 #include <AgDataVector.h>
 #include <KivUtils.h>
+#include <ORQLogging.h>
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+
+#include <algorithm>
 
 const char *const SQLiteKIVDBImportSource::kConnectionName = "SQLiteKIVDBImportSource";
 
@@ -42,6 +46,12 @@ SQLiteKIVDBImportSource::SQLiteKIVDBImportSource(const QString &filePath)
 
 SQLiteKIVDBImportSource::~SQLiteKIVDBImportSource()
 {
+    if (m_startsLeftOut > 0)
+        KIV_LOG(3,
+                "Import of %s: %d event rows not imported: their program start is not a time the "
+                "store can hold (first %lld)\n",
+                qUtf8Printable(getFilePath()), m_startsLeftOut,
+                static_cast<long long>(m_firstStartLeftOut));
     if (m_open)
         removeDatabase(QLatin1String(kConnectionName));
 }
@@ -159,12 +169,22 @@ std::vector<AgEvent> SQLiteKIVDBImportSource::readEvents(qint64 from, qint64 to,
             if (!toInt64(query.value(column), &values[column]))
                 return {};
         }
-        AgEvent event(values[2], values[0], values[1], values[3], values[4], values[5]);
+        // A damaged file's start would name the program's backup longer than the bound on
+        // names allows; -1 is a start not known.
+        const qint64 start = values[1];
+        if (start != -1 && (start < 0 || start >= AgData::kTimestampCeilingMs)) {
+            // Counted once, though a refused slice is read again.
+            if (values[0] > m_startsCheckedThrough && m_startsLeftOut++ == 0)
+                m_firstStartLeftOut = start;
+            continue;
+        }
+        AgEvent event(values[2], values[0], start, values[3], values[4], values[5]);
         event.setEmpty(false);
         events.push_back(event);
     }
     if (query.lastError().isValid())
         return {};
+    m_startsCheckedThrough = std::max(m_startsCheckedThrough, to);
     *error = 0;
     return events;
 }

@@ -34,4 +34,9 @@ private:
     qint64 readBound(const QString &sql, int *error);
 
     bool m_open = false;
+    // Event rows left out for their program start, told once the import ends.
+    int m_startsLeftOut = 0;
+    qint64 m_firstStartLeftOut = 0;
+    // Samples are read after the epoch: rows up to here were counted.
+    qint64 m_startsCheckedThrough = 0;
 };
