@@ -43,6 +43,15 @@ int AgDataModel::open()
     return guarded(*this, "open", &err, -1, [&] { return openOnce(); });
 }
 
+int AgDataModel::openForWrite()
+{
+    const int opened = open();
+    // A reason is the write's own: one an earlier write left would be told for it.
+    if (opened == 0)
+        m_writeProblem.clear();
+    return opened;
+}
+
 void AgDataModel::reopenLater()
 {
     m_reopenRequested = true;
@@ -103,7 +112,7 @@ AgStoreResult AgDataModel::insertData(AgDataVector *batch, bool deriveEvents, in
 {
     int ignored = 0;
     AgStoreResult result = guarded(*this, "insertData", &ignored, AgStoreResult(-1), [&] {
-        const int opened = open();
+        const int opened = openForWrite();
         return opened == 0 ? storeData(batch, deriveEvents) : AgStoreResult(opened);
     });
     if (err)
@@ -116,7 +125,7 @@ void AgDataModel::insertEvents(const std::vector<AgEvent> &events, int *err)
     int ignored = 0;
     int *code = err ? err : &ignored;
     guarded(*this, "insertEvents", code, 0, [&] {
-        if ((*code = open()) == 0)
+        if ((*code = openForWrite()) == 0)
             storeEvents(events, code);
         return 0;
     });
@@ -127,7 +136,7 @@ void AgDataModel::saveConfig(const AgDbConfig &row, int *err)
     int ignored = 0;
     int *code = err ? err : &ignored;
     guarded(*this, "saveConfig", code, 0, [&] {
-        if ((*code = open()) == 0)
+        if ((*code = openForWrite()) == 0)
             storeConfig(row, code);
         return 0;
     });
@@ -138,7 +147,7 @@ void AgDataModel::backupPrograms(const std::vector<Program> &programs, int *err)
     int ignored = 0;
     int *code = err ? err : &ignored;
     guarded(*this, "backupPrograms", code, 0, [&] {
-        if ((*code = open()) == 0)
+        if ((*code = openForWrite()) == 0)
             backupProgramData(programs, code);
         return 0;
     });

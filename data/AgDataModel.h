@@ -56,8 +56,8 @@ public:
     // How long after a failed open or write the file is tried again (kReopenPacingMs).
     void setReopenPacingMs(qint64 ms) { m_reopenPacingMs = ms; }
     qint64 getReopenPacingMs() const { return m_reopenPacingMs; }
-    // What the file said when it last refused a write or its open ("database or disk is
-    // full"); empty while it refused none.
+    // Why the file refused the last write, or the open before it ("database or disk is
+    // full"); empty when it gave no reason (a batch with nothing to store, say).
     QString getWriteProblem() const { return m_writeProblem; }
     // Takes new configs without opening the file.
     void updateConfig(const InstrumentConfig &instrumentConfig, const AgConfig &agConfig);
@@ -110,6 +110,8 @@ protected:
 
 private:
     int openOnce();
+    // open(), and a write that begins forgets why an earlier one was refused.
+    int openForWrite();
 
     InstrumentConfig m_instrumentConfig;
     AgConfig m_agConfig;

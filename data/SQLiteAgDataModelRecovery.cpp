@@ -76,9 +76,16 @@ int SQLiteAgDataModel::keepFileInPlace(bool paced)
 {
     if (!m_manager.hasMoved())
         return 0;
+    // Refused writes give the reason of the last try, as SQLite's are given.
+    const auto refused = [this] {
+        setWriteProblem(QStringLiteral("the database file was removed or replaced and cannot be "
+                                       "made again (%1)")
+                            .arg(m_loggedRestoreFailure));
+        return -1;
+    };
     if (paced && getReopenPacingMs() > 0 && m_restoreFailed.isValid() &&
         !m_restoreFailed.hasExpired(getReopenPacingMs()))
-        return -1;
+        return refused();
     const QString path = m_manager.getFileName();
     QString problem;
     if (restoreFile(path, &problem) != 0) {
@@ -89,7 +96,7 @@ int SQLiteAgDataModel::keepFileInPlace(bool paced)
                     "be, tried again every %d s\n",
                     qPrintable(path), qPrintable(problem), int(getReopenPacingMs() / 1000));
         m_loggedRestoreFailure = problem;
-        return -1;
+        return refused();
     }
     m_restoreFailed.invalidate();
     m_loggedRestoreFailure.clear();

@@ -182,8 +182,6 @@ void DBImportManager::importSlice(bool checkIAtProgramEndOnly, const AgConfig &a
     if (m_retryBudget < 1) {
         if (!m_storeRefused)
             fail(QStringLiteral("Source data read error"));
-        else if (m_storeProblem.isEmpty())
-            fail(QStringLiteral("Could not store the imported data"));
         else
             fail(QStringLiteral("Could not store the imported data: %1").arg(m_storeProblem));
         return;
@@ -263,7 +261,9 @@ bool DBImportManager::eventsSlice(qint64 from, qint64 to, AAgDataModel *model)
 
 bool DBImportManager::storeRefused(AAgDataModel *model)
 {
-    m_storeRefused = true;
+    // A slice of which nothing could be stored (no time stamp the store keeps) is the
+    // source's fault: only a reason of the store's blames it.
     m_storeProblem = model->getWriteProblem();
+    m_storeRefused = !m_storeProblem.isEmpty();
     return false;
 }

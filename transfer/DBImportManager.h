@@ -84,8 +84,8 @@ private:
     bool m_completed = false;
     bool m_failed = false;
     QString m_message;
-    // The last attempt failed because the store refused what was read: a full disk is no
-    // fault of the source.
+    // The last attempt failed because the store refused what was read, for a reason it gave:
+    // a full disk is no fault of the source.
     bool m_storeRefused = false;
     QString m_storeProblem;
 };
