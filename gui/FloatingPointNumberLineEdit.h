@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFont>
 #include <QLineEdit>
 
 // A centred line edit for a threshold such as "-12.5": sign, two digits, point, one digit.
@@ -10,7 +11,20 @@ public:
     explicit FloatingPointNumberLineEdit(QWidget *parent);
     ~FloatingPointNumberLineEdit() override;
 
-    // The least width at which the widest value the field takes shows whole, sign and
+    // The least width at which the widest value of the usual form shows whole, sign and
     // decimals included, in the field's font and style.
     int wholeValueWidth() const;
+
+protected:
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    // What the frame, the margins and the cursor take of the field's width.
+    int textOverhead() const;
+    void fitText();
+
+    // The font given to the field; a longer text is shown in a smaller one.
+    QFont m_font;
+    bool m_fitting = false;
 };

@@ -26,6 +26,8 @@ constexpr int kCaptionHeight = 18;
 constexpr int kUnitWidth = 36;
 constexpr int kUnitGap = 3;
 constexpr int kRuleGap = 6;
+// The least room between two texts side by side.
+constexpr int kTextGap = 4;
 
 // Texts side by side in one line of the panel, as spans from left to right edge.
 using Spans = std::vector<std::pair<int, int>>;
@@ -33,13 +35,12 @@ using Spans = std::vector<std::pair<int, int>>;
 // True when no two spans come closer than a few pixels, and the last ends inside the width.
 bool apart(Spans spans, int width)
 {
-    constexpr int kGap = 4;
     std::sort(spans.begin(), spans.end());
     for (size_t i = 1; i < spans.size(); ++i) {
-        if (spans[i].first - spans[i - 1].second < kGap)
+        if (spans[i].first - spans[i - 1].second < kTextGap)
             return false;
     }
-    return spans.empty() || spans.back().second <= width - kGap;
+    return spans.empty() || spans.back().second <= width - kTextGap;
 }
 
 int textWidth(const QLabel *label)
@@ -219,14 +220,22 @@ bool AlarmThreshold::placeColumns(double spread)
     Form &f = *m_form;
     const auto at = [spread](int x) { return static_cast<int>(std::lround(x * spread)); };
     std::map<int, Spans> lines;
-    for (const Column &column : f.columns) {
+    for (size_t i = 0; i < f.columns.size(); ++i) {
+        const Column &column = f.columns[i];
         const int formWidth = TextRoom::scaled(column.edit, kEditSize);
         int editWidth = formWidth;
         if (const auto *level = qobject_cast<const FloatingPointNumberLineEdit *>(column.edit))
             editWidth = std::max(editWidth, level->wholeValueWidth());
         // A level wider than the form's field grows about the field's middle, so that the
-        // columns keep their places.
-        const int editX = at(column.x) - (editWidth - formWidth) / 2;
+        // columns keep their places; where its unit would then come too close to the next
+        // field of its line (a long "dBTP"), it grows to the left as far as it must.
+        int editX = at(column.x) - (editWidth - formWidth) / 2;
+        if (column.unit && i + 1 < f.columns.size() && f.columns[i + 1].y == column.y) {
+            const int unitEnd = at(f.columns[i + 1].x) - kTextGap;
+            const int editEnd = unitEnd - textWidth(column.unit) - kUnitGap;
+            editX = std::max(std::min(editX, editEnd - editWidth),
+                             at(column.x) + formWidth - editWidth);
+        }
         column.edit->setFixedSize(editWidth, kEditSize);
         column.edit->move(editX, column.y);
         lines[column.y].push_back({editX, editX + editWidth});

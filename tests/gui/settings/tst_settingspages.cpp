@@ -222,9 +222,9 @@ void TestSettingsPages::levelFieldsShowWholeValues_data()
     QTest::newRow("150 % text") << true;
 }
 
-// Every level field of the panel as placed shows a negative value with two decimals and the
-// widest value it takes whole, sign first: the text's ink in the field is as wide as where
-// it has room to spare.
+// Every level field of the panel as placed shows whole, sign first, negative values with two
+// decimals as _config.xml may hold them, the widest value typed, and a stored value with six
+// digits: the text's ink in the field is as wide as where it has room to spare.
 void TestSettingsPages::levelFieldsShowWholeValues()
 {
     QFETCH(bool, largerText);
@@ -250,7 +250,8 @@ void TestSettingsPages::levelFieldsShowWholeValues()
     QStringList cut;
     for (const char *name : {"loudMaxEdit", "loudMinEdit", "mMaxEdit", "sMinEdit", "tpLevelEdit"}) {
         QLineEdit *field = edit(set.getMainThreshold(), name);
-        for (const QString &text : {QStringLiteral("-1.25"), QStringLiteral("-99.9")}) {
+        for (const QString &text : {QStringLiteral("-1.25"), QStringLiteral("-17.25"),
+                                    QStringLiteral("-99.9"), QStringLiteral("-17.1235")}) {
             field->setText(text);
             QImage free(field->fontMetrics().horizontalAdvance(text) * 2, field->height(),
                         QImage::Format_RGB32);
