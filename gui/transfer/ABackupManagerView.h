@@ -24,4 +24,6 @@ public slots:
     virtual void onUpdateGUI(const BackupModel &model) = 0;
     virtual void onShowPleaseWaitDialog(const QString &text) = 0;
     virtual void onHidePleaseWaitDialog() = 0;
+    // The chosen backups are on their way out: no row stays chosen.
+    virtual void onClearSelection() = 0;
 };

@@ -243,9 +243,9 @@ void BackupManagerView::on_importAgButton_clicked()
 
 void BackupManagerView::on_deleteAgButton_clicked()
 {
-    const QList<BackupItem> items = getSelectedItems();
-    forgetChoice();
-    emit backupManagerDelete(items);
+    // The choice stays until the question is answered Yes: after No the same rows are
+    // still chosen.
+    emit backupManagerDelete(getSelectedItems());
 }
 
 void BackupManagerView::on_pushButton_clicked()
@@ -258,6 +258,11 @@ void BackupManagerView::onHide()
 {
     forgetChoice();
     hide();
+}
+
+void BackupManagerView::onClearSelection()
+{
+    forgetChoice();
 }
 
 void BackupManagerView::onShowPleaseWaitDialog(const QString &text)

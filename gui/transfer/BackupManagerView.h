@@ -43,6 +43,7 @@ public slots:
     void onUpdateGUI(const BackupModel &model) override;
     void onShowPleaseWaitDialog(const QString &text) override;
     void onHidePleaseWaitDialog() override;
+    void onClearSelection() override;
 
     void on_importAgButton_clicked();
     void on_deleteAgButton_clicked();

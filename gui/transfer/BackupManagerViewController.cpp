@@ -54,6 +54,8 @@ void BackupManagerViewController::connectView()
             &ABackupManagerView::onHidePleaseWaitDialog, Qt::QueuedConnection);
     connect(this, &Self::dataReceived, m_view, &ABackupManagerView::onUpdateGUI,
             Qt::QueuedConnection);
+    connect(this, &Self::clearSelection, m_view, &ABackupManagerView::onClearSelection,
+            Qt::QueuedConnection);
 
     connect(m_view, &AView::viewHide, this, &Self::onHideBackupManagerView, Qt::DirectConnection);
     connect(m_view, &ABackupManagerView::backupManagerImport, this, &Self::onBackupManagerImport,
@@ -174,6 +176,7 @@ void BackupManagerViewController::onDeleteConfirmed()
     m_deleteConfirmation->onHide();
     const QList<BackupItem> items = m_pendingDelete;
     m_pendingDelete.clear();
+    emit clearSelection();
     ASystem *system = ASystem::instance();
     if (system && !items.isEmpty())
         system->deleteBackups(items);

@@ -48,6 +48,7 @@ signals:
     void hide();
     void showPleaseWaitDialog(const QString &text);
     void hidePleaseWaitDialog();
+    void clearSelection();
     void dataReceived(const BackupModel &model);
 
 public slots:

@@ -216,11 +216,11 @@ private slots:
     {
         const QStringList files = writeBackups({"Studio 1", "Main"}, 4, 100, kT0);
         open(4);
-        // The files go only after a question that names how many; No keeps them.
+        // The files go only after a question that names how many; No keeps them, and the
+        // rows chosen.
         clickRow(1);
         clickRow(3, Qt::ControlModifier);
         UserInput::clickCentre(button("deleteAgButton"));
-        QVERIFY(!table()->selectionModel()->hasSelection());
         QWidget *question = m_viewController->getDeleteConfirmation();
         QTRY_VERIFY(question->isVisible());
         QCOMPARE(question->findChild<QLabel *>("confirmationMessage")->text(),
@@ -229,12 +229,13 @@ private slots:
         answerDeleteQuestion("cancelButton");
         QCOMPARE(m_system->callCount("deleteBackups"), 0);
         QCOMPARE(programIds(), QStringList({"100", "101", "102", "103"}));
+        QCOMPARE(programIds(true), QStringList({"101", "103"}));
 
-        clickRow(1);
-        clickRow(3, Qt::ControlModifier);
+        // Asked again without choosing again: Yes, and no row stays chosen.
         UserInput::clickCentre(button("deleteAgButton"));
         answerDeleteQuestion("okButton");
         QTRY_COMPARE(programIds(), QStringList({"100", "102"}));
+        QVERIFY(!table()->selectionModel()->hasSelection());
         QVERIFY(!QFile::exists(files[1]));
         QVERIFY(!QFile::exists(files[3]));
         QVERIFY(QFile::exists(files[0]));
