@@ -30,6 +30,9 @@ namespace {
 
 constexpr int kErrorNoInterface = 0x40200001;
 
+// How much later than the store's reopen pace an audiogroup whose store failed is asked again.
+constexpr qint64 kReopenAskMarginMs = 250;
+
 // What a stage does with the status code of its last reply.
 enum StageAction { Send, SendSlowly, LogAndSend, ToLogin, ToData, ToConfig };
 
@@ -474,9 +477,12 @@ qint64 Device::msUntilTimestampAsk(const QString &name) const
     if (it == m_timestampRequestTimes.constEnd())
         return 0;
     // A store that could not answer opens its file again only at its own pace: asked sooner,
-    // its audiogroup fails again, hundreds of times a minute.
-    const qint64 paceMs =
-        m_timestampFailed.contains(name) ? AgDataModel::kReopenPacingMs : kTimestampPacingMs;
+    // its audiogroup fails again, hundreds of times a minute. Its pace runs from when it
+    // took the failed request, a moment after it was sent: asked exactly one pace after the
+    // send, it would find the pace not yet over and fail once more, a whole pace lost.
+    const qint64 paceMs = m_timestampFailed.contains(name)
+                              ? AgDataModel::kReopenPacingMs + kReopenAskMarginMs
+                              : kTimestampPacingMs;
     return std::max<qint64>(0, it.value() + paceMs - nowMs());
 }
 
