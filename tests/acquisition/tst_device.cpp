@@ -409,6 +409,12 @@ void DeviceTest::invalidSuccessDoesNotAdvance()
     m_device->step();
     QCOMPARE(m_device->getState(), 1);
     QCOMPARE(sentCount(ARequest::LOGIN), 1);
+    // Nor is one cut short, which is told.
+    feed(ARequest::LOGIN, loginReply(0).left(60));
+    const QString told = statusOf(QStringLiteral("A")).getStopCause();
+    QVERIFY2(told.startsWith("the meter at http://127.0.0.1:80 sends a reply that is not "
+                             "well-formed XML"),
+             qPrintable(told));
 }
 
 void DeviceTest::loginPacing()
@@ -1093,20 +1099,21 @@ void DeviceTest::refusedPasswordAskedSlowly()
 // once it keeps happening, and its end once it stops. A new configuration id is told once.
 void DeviceTest::sessionEndedAgainAndAgainTold_data()
 {
-    QTest::addColumn<int>("loginCode"); // the session ends with a login reply, or
-    QTest::addColumn<int>("dataCode");  // with a data reply
-    QTest::newRow("data reply 9") << 0 << 9;
-    QTest::newRow("data reply 8") << 0 << 8;
-    QTest::newRow("login 7 nobody is asked about") << 7 << 0;
+    QTest::addColumn<int>("state"); // the session ends with a reply in this state
+    QTest::addColumn<int>("code");
+    QTest::newRow("data reply 9") << 2 << 9;
+    QTest::newRow("data reply 8") << 2 << 8;
+    QTest::newRow("login 7 nobody is asked about") << 1 << 7;
+    QTest::newRow("configuration reply 9") << 3 << 9;
 }
 
 void DeviceTest::sessionEndedAgainAndAgainTold()
 {
-    QFETCH(int, loginCode);
-    QFETCH(int, dataCode);
+    QFETCH(int, state);
+    QFETCH(int, code);
     KivTest::CapturedLog *log = KivTest::captureLog();
     const int logged = log->lines().size();
-    const QString port = QString::number(4720 + loginCode + dataCode);
+    const QString port = QString::number(4700 + state * 10 + code);
     InstrumentConfig config = meterConfig(port);
     m_device->updateConfig(true, config);
     m_system->setPostResult(-1); // a hijack question cannot be asked
@@ -1114,24 +1121,31 @@ void DeviceTest::sessionEndedAgainAndAgainTold()
         QStringLiteral("Device[M] the meter at http://127.0.0.1:%1 keeps ending this program's "
                        "session")
             .arg(port);
-    bringToState(loginCode != 0 ? 1 : 2);
+    bringToState(state);
     for (int i = 1; i <= StopCauses::kSessionEndsTold; ++i) {
         QCOMPARE(log->lines().mid(logged).filter(told).size(), 0);
         m_device->now += 15000;
-        if (loginCode != 0) {
-            feed(ARequest::LOGIN, loginReply(loginCode));
+        if (state == 1) {
+            feed(ARequest::LOGIN, loginReply(code));
             continue;
         }
-        feed(ARequest::GETDATA, dataReply(dataCode));
+        if (state == 2)
+            feed(ARequest::GETDATA, dataReply(code));
+        else
+            feed(ARequest::GETCONFIG, configReply(code));
         m_device->step();
         QCOMPARE(m_device->getState(), 1);
-        feed(ARequest::LOGIN, loginReply(0));
+        feed(ARequest::LOGIN, loginReply(state == 2 ? 0 : 2));
         m_device->step();
     }
     QCOMPARE(log->lines().mid(logged).filter(told).size(), 1);
     QVERIFY2(statusOf(QStringLiteral("A")).getStopCause().startsWith(told.section("] ", 1)),
              qPrintable(statusOf(QStringLiteral("A")).getStopCause()));
 
+    if (state == 3) {
+        feed(ARequest::GETCONFIG, configReply(0));
+        m_device->step();
+    }
     feed(ARequest::LOGIN, loginReply(0));
     m_device->step();
     QCOMPARE(m_device->getState(), 2);
