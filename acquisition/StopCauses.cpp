@@ -120,10 +120,8 @@ void StopCauses::sessionEnded()
 void StopCauses::samplesCame()
 {
     endMeterCause(m_takeOver, "samples come again");
-    endMeterCause(m_status, "samples come again");
-    if (!m_sessions.text.isEmpty() && !m_sessionEnds.isEmpty() &&
-        m_now() - m_sessionEnds.last() > kSessionEndWindowMs)
-        endMeterCause(m_sessions, "the meter keeps this program's session again");
+    endQuietMeterCause(m_status, "samples come again");
+    endQuietMeterCause(m_sessions, "the meter keeps this program's session again");
 }
 
 void StopCauses::takeOverAsked()
@@ -151,7 +149,7 @@ void StopCauses::malformedReply(const QString &problem)
 
 void StopCauses::wellFormedReply()
 {
-    endMeterCause(m_malformed, "the meter sends well-formed replies again");
+    endQuietMeterCause(m_malformed, "the meter sends well-formed replies again");
 }
 
 void StopCauses::statusHeld(const char *request, int code, qint64 retryMs)
@@ -170,10 +168,11 @@ void StopCauses::statusHeld(const char *request, int code, qint64 retryMs)
 
 void StopCauses::beginMeterCause(MeterCause &cause, const QString &text)
 {
+    cause.seen = m_now();
     if (cause.text == text)
         return;
     if (cause.text.isEmpty())
-        cause.since = m_now();
+        cause.since = cause.seen;
     cause.text = text;
     publishAll();
 }
@@ -186,6 +185,12 @@ void StopCauses::endMeterCause(MeterCause &cause, const char *again)
             static_cast<long long>((m_now() - cause.since) / 1000), qUtf8Printable(cause.text));
     cause.text.clear();
     publishAll();
+}
+
+void StopCauses::endQuietMeterCause(MeterCause &cause, const char *again)
+{
+    if (!cause.text.isEmpty() && m_now() - cause.seen > kQuietMs)
+        endMeterCause(cause, again);
 }
 
 void StopCauses::publish(const QString &name)

@@ -49,9 +49,13 @@ public:
     // kSessionEndWindowMs are told, as another program likely logs the same meter.
     static constexpr int kSessionEndsTold = 3;
     static constexpr qint64 kSessionEndWindowMs = 60000;
+    // A cause that comes and goes with single replies (a session ended, a reply not
+    // well-formed, a status held) ends only after this long without it: its end is told
+    // once, not at every good reply between bad ones.
+    static constexpr qint64 kQuietMs = kSessionEndWindowMs;
     void sessionEnded();
-    // A data reply with samples: the session cause ends once the window passed without an
-    // end; a take-over the user allowed and a status held have ended.
+    // A data reply with samples: a take-over the user allowed has ended; the session and
+    // status causes end once quiet for kQuietMs.
     void samplesCame();
 
     // Another client holds the meter's session and the user is asked whether to take it
@@ -61,8 +65,8 @@ public:
     // for any longer.
     void loggingSwitchedOff();
 
-    // A reply that is not well-formed XML, with the reader's words; its end once a
-    // well-formed one comes.
+    // A reply that is not well-formed XML, with the reader's words; its end once only
+    // well-formed ones came for kQuietMs.
     void malformedReply(const QString &problem);
     void wellFormedReply();
 
@@ -78,14 +82,18 @@ private:
         QString text;
         qint64 since = 0;
     };
-    // A cause of the whole meter; empty text while it does not hold.
+    // A cause of the whole meter; empty text while it does not hold. seen: when it was last
+    // begun or seen again.
     struct MeterCause
     {
         QString text;
         qint64 since = 0;
+        qint64 seen = 0;
     };
     void beginMeterCause(MeterCause &cause, const QString &text);
     void endMeterCause(MeterCause &cause, const char *again);
+    // Ends the cause once it was not seen for kQuietMs.
+    void endQuietMeterCause(MeterCause &cause, const char *again);
     const char *meterName() const { return m_nameUtf8.constData(); }
     // The cause the audiogroup's light shows: the meter's, else its own.
     void publish(const QString &name);
