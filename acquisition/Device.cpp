@@ -356,6 +356,8 @@ void Device::runStage(Stage stage)
         break;
     case ToLogin:
         setState(StateLogin);
+        if (stage == StageData && m_dataRefusedAgain)
+            m_lastCodes[StageLogin].code = MeterStatus::PasswordRefused;
         break;
     case ToData:
         setState(StateData);
@@ -627,10 +629,15 @@ void Device::handleAcquisitionResponse(const DeviceNetworkInterfaceReply &reply)
     setLastCode(StageData, code, !response.getXmlError().isEmpty());
     if (response.getCode() != MeterStatus::Success) {
         m_agManager.onDataReplyFailed(code);
-        // A refused password ends the session's rights as well: a meter that refuses only
-        // the data of every fresh login is told like one that keeps ending the session.
-        if (endsSession(code) || code == MeterStatus::PasswordRefused)
+        if (endsSession(code))
             m_causes.sessionEnded();
+        // A meter that accepts the password at login and refuses the data of every session
+        // it opens would be logged in again at the data pace for ever: once it keeps doing so,
+        // the login that follows waits as after a refused password.
+        m_dataRefusedAgain =
+            code == MeterStatus::PasswordRefused && m_causes.dataRefused(kRefusedPasswordRetryMs);
+        if (m_dataRefusedAgain)
+            m_lastLoginRequestTime = nowMs();
         return;
     }
     if (!response.isValid()) {

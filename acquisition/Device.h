@@ -179,6 +179,9 @@ private:
     qint64 m_lastDataRequestTime = kNever;
     // A GETDATA was posted and its reply (or failure) not yet read here.
     bool m_dataReplyDue = false;
+    // The latest data reply refused the session's data again (StopCauses::dataRefused): the
+    // login stage it leads to is paced as for a refused password.
+    bool m_dataRefusedAgain = false;
     qint64 m_lastLoginRequestTime = kNever;
     qint64 m_lastConfigRequestTime = kNever;
     // The configuration's AcquisitionTimeout and when it was read: a copy of the whole

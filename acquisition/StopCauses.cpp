@@ -100,13 +100,18 @@ void StopCauses::passwordAccepted()
     endMeterCause(m_password, "the meter accepts the password again");
 }
 
-void StopCauses::sessionEnded()
+int StopCauses::countWithinWindow(QList<qint64> &times) const
 {
     const qint64 now = m_now();
-    m_sessionEnds.append(now);
-    while (now - m_sessionEnds.first() > kSessionEndWindowMs)
-        m_sessionEnds.removeFirst();
-    if (m_sessions.text.isEmpty() && m_sessionEnds.size() < kSessionEndsTold)
+    times.append(now);
+    while (now - times.first() > kSessionEndWindowMs)
+        times.removeFirst();
+    return times.size();
+}
+
+void StopCauses::sessionEnded()
+{
+    if (countWithinWindow(m_sessionEnds) < kSessionEndsTold && m_sessions.text.isEmpty())
         return;
     beginMeterCause(m_sessions,
                     QStringLiteral("the meter at %1 keeps ending this program's session, %2 "
@@ -117,9 +122,26 @@ void StopCauses::sessionEnded()
     KIV_LOG(2, "Device[%s] %s\n", meterName(), qUtf8Printable(m_sessions.text));
 }
 
+bool StopCauses::dataRefused(qint64 retryMs)
+{
+    if (countWithinWindow(m_dataRefusals) < kSessionEndsTold && m_dataRefused.text.isEmpty())
+        return false;
+    beginMeterCause(m_dataRefused,
+                    QStringLiteral("the meter at %1 accepts the password at login but refuses "
+                                   "the session's data requests; it is logged in again every "
+                                   "%2 minutes")
+                        .arg(m_address)
+                        .arg(retryMs / 60000));
+    KIV_LOG(2, "Device[%s] no samples: %s\n", meterName(), qUtf8Printable(m_dataRefused.text));
+    return true;
+}
+
 void StopCauses::samplesCame()
 {
     endMeterCause(m_takeOver, "samples come again");
+    // Only refusals in a row count: samples show that the meter hands its data out.
+    m_dataRefusals.clear();
+    endMeterCause(m_dataRefused, "samples come again");
     endQuietMeterCause(m_status, "samples come again");
     endQuietMeterCause(m_sessions, "the meter keeps this program's session again");
 }
@@ -198,8 +220,8 @@ void StopCauses::publish(const QString &name)
     // The meter's own cause comes first: while it holds, none of its audiogroups gets
     // samples, whatever else keeps one of them from its own.
     QString cause = m_linkCause;
-    for (const QString *text :
-         {&m_password.text, &m_sessions.text, &m_takeOver.text, &m_malformed.text, &m_status.text})
+    for (const QString *text : {&m_password.text, &m_dataRefused.text, &m_sessions.text,
+                                &m_takeOver.text, &m_malformed.text, &m_status.text})
         if (cause.isEmpty())
             cause = *text;
     if (cause.isEmpty()) {

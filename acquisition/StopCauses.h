@@ -12,11 +12,11 @@ class InstrumentConfig;
 
 // What keeps a meter's audiogroups from their samples, told in the log and on the lights'
 // tool tips: a cause of one audiogroup (left out of the meter's replies, no new sample), or
-// of the whole meter (its requests fail, it refuses the password, it keeps ending the
-// session, another client holds it, its replies are not well-formed, it keeps answering with
-// a status that is no success), which the lights show before their own. A cause is logged
-// whenever it is seen (the log writes its repeats at most once a minute), and once when it
-// ends. Used on the meter's thread only.
+// of the whole meter (its requests fail, it refuses the password, it refuses the data of the
+// sessions it opens, it keeps ending the session, another client holds it, its replies are
+// not well-formed, it keeps answering with a status that is no success), which the lights
+// show before their own. A cause is logged whenever it is seen (the log writes its repeats at
+// most once a minute), and once when it ends. Used on the meter's thread only.
 class StopCauses
 {
 public:
@@ -54,8 +54,13 @@ public:
     // once, not at every good reply between bad ones.
     static constexpr qint64 kQuietMs = kSessionEndWindowMs;
     void sessionEnded();
-    // A data reply with samples: a take-over the user allowed has ended; the session and
-    // status causes end once quiet for kQuietMs.
+    // The meter refused a data request (status 6) of a session its login had accepted;
+    // true once that happened kSessionEndsTold times within kSessionEndWindowMs with no
+    // samples between, which is told, and until samples come: the meter is then logged in
+    // again only every retryMs.
+    bool dataRefused(qint64 retryMs);
+    // A data reply with samples: a take-over the user allowed and refused data have ended;
+    // the session and status causes end once quiet for kQuietMs.
     void samplesCame();
 
     // Another client holds the meter's session and the user is asked whether to take it
@@ -94,6 +99,8 @@ private:
     void endMeterCause(MeterCause &cause, const char *again);
     // Ends the cause once it was not seen for kQuietMs.
     void endQuietMeterCause(MeterCause &cause, const char *again);
+    // Adds now to the times and forgets those before the window; how many are left.
+    int countWithinWindow(QList<qint64> &times) const;
     const char *meterName() const { return m_nameUtf8.constData(); }
     // The cause the audiogroup's light shows: the meter's, else its own.
     void publish(const QString &name);
@@ -109,10 +116,12 @@ private:
     QString m_linkCause;
     qint64 m_linkCauseSince = 0;
     MeterCause m_password;
+    MeterCause m_dataRefused;
     MeterCause m_sessions;
     MeterCause m_takeOver;
     MeterCause m_malformed;
     MeterCause m_status;
-    // When the meter ended the session, within the window.
+    // When the meter ended the session, and refused a session's data, within the window.
     QList<qint64> m_sessionEnds;
+    QList<qint64> m_dataRefusals;
 };
