@@ -25,6 +25,7 @@ public:
     void unpause() { m_instrument.unpause(); }
     void resetHijackRequest() { m_instrument.resetHijackRequest(); }
     void allowHijackRequest() { m_instrument.allowHijackRequest(); }
+    void hijackRequestNotHeld() { m_instrument.hijackRequestNotHeld(); }
     int postDeviceReply(CommandParameter *reply) { return m_instrument.postDeviceReply(reply); }
     int postTimestampReply(const QString &agName, int code, const AgTimestamp &timestamp)
     {

@@ -115,6 +115,7 @@ int Device::init(bool acquisitionFlag, const InstrumentConfig &config, int inter
 void Device::updateConfig(bool acquisitionFlag, const InstrumentConfig &config)
 {
     const InstrumentConfig previous = m_instrumentConfig;
+    const bool wasLogging = m_acquisitionActive;
     m_acquisitionFlag = acquisitionFlag;
     m_instrumentConfig = config;
     noteConfigChange(previous, config);
@@ -139,8 +140,13 @@ void Device::updateConfig(bool acquisitionFlag, const InstrumentConfig &config)
     m_agManager.update(acquisitionFlag, config);
     m_causes.setMeter(config);
     // A take-over denied switches logging off: the question no longer keeps it waiting.
-    if (!logging)
+    // Switched on again while the question is still open, logging waits for it once more.
+    if (!logging) {
+        m_tellTakeOverAt = kNever;
         m_causes.loggingSwitchedOff();
+    } else if (!wasLogging && m_meterSession.isHijackPermissionRequested()) {
+        m_causes.takeOverAsked();
+    }
     m_inspector.setMeterName(config.getName());
 }
 
@@ -199,8 +205,10 @@ qint64 Device::msUntilStateWork() const
 {
     if (m_meterSession.hasHijackAnswer())
         return 0;
-    if (!m_acquisitionActive || m_meterSession.isHijackPermissionRequested())
+    if (!m_acquisitionActive)
         return -1;
+    if (m_meterSession.isHijackPermissionRequested())
+        return m_tellTakeOverAt == kNever ? -1 : std::max<qint64>(0, m_tellTakeOverAt - nowMs());
     switch (m_state) {
     case StateStart:
         return 0;
@@ -282,16 +290,32 @@ qint64 Device::msUntilDataWork() const
 void Device::step()
 {
     m_inspector.tellDueCounts();
-    if (m_meterSession.applyHijackAnswer()) {
+    const MeterSession::HijackAnswer answer = m_meterSession.applyHijackAnswer();
+    if (answer != MeterSession::HijackNoAnswer)
+        m_tellTakeOverAt = kNever;
+    if (answer == MeterSession::HijackReset || answer == MeterSession::HijackNotHeld) {
         // The stored 7 would make the login stage send a hijacking LOGIN.
         m_lastCodes[StageLogin] = LastCode();
+        // A denial switched logging off before it came, which told the wait's end; should
+        // that have failed, the denial tells it.
+        if (answer == MeterSession::HijackReset)
+            m_causes.takeOverDenied();
+        else
+            m_causes.takeOverNotAsked();
     }
+    // Allowed, the take-over is told as ended once samples come; while logging is off
+    // nothing waits for it and nothing was told.
     if (!m_acquisitionActive) {
         m_meterSession.dropHijack();
         return;
     }
-    if (m_meterSession.isHijackPermissionRequested())
+    if (m_meterSession.isHijackPermissionRequested()) {
+        if (m_tellTakeOverAt != kNever && nowMs() >= m_tellTakeOverAt) {
+            m_tellTakeOverAt = kNever;
+            m_causes.takeOverAsked();
+        }
         return;
+    }
     switch (m_state) {
     case StateStart:
         setState(StateLogin);
@@ -557,9 +581,12 @@ void Device::handleLoginResponse(const QString &body)
     // Another session holds the meter, and nobody is asked whether to take it over.
     if (outcome.hijackUnasked)
         m_causes.sessionEnded();
-    // Nothing is fetched until the user answers, maybe hours later on an unattended screen.
-    if (takeOverAsked)
-        m_causes.takeOverAsked();
+    // Nothing is fetched until the user answers, maybe hours later on an unattended screen:
+    // told once the system had time to say that it cannot hold the question, which would
+    // otherwise be told to wait and to end at every login. A question asked while logging
+    // is off keeps nothing waiting: told if logging comes back before the answer.
+    if (takeOverAsked && m_acquisitionActive && m_tellTakeOverAt == kNever)
+        m_tellTakeOverAt = nowMs() + kQuestionHeldGraceMs;
 }
 
 void Device::noteWellFormed(const QString &xmlError)

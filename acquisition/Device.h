@@ -42,6 +42,9 @@ public:
     // How long after a GETDATA its reply, once off the network, may take to reach this
     // thread before the time stamps are asked without it.
     static constexpr qint64 kReplyRoutingGraceMs = 1000;
+    // How long after a take-over question is posted the system may take to say that it
+    // cannot hold it, before the wait for the user's answer is told.
+    static constexpr qint64 kQuestionHeldGraceMs = 1000;
     // How long a read acquisition interval is used before the configuration is read again.
     static constexpr qint64 kSettingsRefreshMs = 250;
     // How long a posted batch waits for its store result before its audiogroup is asked
@@ -93,6 +96,7 @@ public:
     // The user's answer to a hijack question, from any thread; applied at the next step.
     void allowHijackRequest() { m_meterSession.allowHijackRequest(); }
     void resetHijackRequest() { m_meterSession.resetHijackRequest(); }
+    void hijackRequestNotHeld() { m_meterSession.hijackRequestNotHeld(); }
     bool isHijackPermissionRequested() const
     {
         return m_meterSession.isHijackPermissionRequested();
@@ -179,6 +183,9 @@ private:
     qint64 m_lastDataRequestTime = kNever;
     // A GETDATA was posted and its reply (or failure) not yet read here.
     bool m_dataReplyDue = false;
+    // When the wait for the open take-over question is told; kNever once told, or while no
+    // question waits to be told.
+    qint64 m_tellTakeOverAt = kNever;
     // The latest data reply refused the session's data again (StopCauses::dataRefused): the
     // login stage it leads to is paced as for a refused password.
     bool m_dataRefusedAgain = false;

@@ -122,6 +122,11 @@ void Instrument::allowHijackRequest()
     m_controller.allowHijackRequest();
 }
 
+void Instrument::hijackRequestNotHeld()
+{
+    m_controller.hijackRequestNotHeld();
+}
+
 int Instrument::post(int type, CommandParameter *parameter)
 {
     Command *command = new (std::nothrow) Command(type, parameter);

@@ -33,6 +33,7 @@ public:
     void unpause();
     void resetHijackRequest();
     void allowHijackRequest();
+    void hijackRequestNotHeld();
 
     // Posting onto the controller's queue; 0 queued, -1 refused.
     int postDeviceReply(CommandParameter *reply);

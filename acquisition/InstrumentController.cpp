@@ -67,6 +67,13 @@ void InstrumentController::allowHijackRequest()
     wake();
 }
 
+void InstrumentController::hijackRequestNotHeld()
+{
+    if (m_device)
+        m_device->hijackRequestNotHeld();
+    wake();
+}
+
 void InstrumentController::workingCycle()
 {
     // Commands first: the store results read at the wake-up for the next request make the

@@ -35,9 +35,11 @@ public:
     // Directly while paused; through command 5 while running.
     void applyConfig(bool acquisitionFlag, const InstrumentConfig &config);
 
-    // The user's answer to the meter's hijack question (see Device).
+    // The user's answer to the meter's hijack question (see Device), or that the question
+    // could not be held.
     void resetHijackRequest();
     void allowHijackRequest();
+    void hijackRequestNotHeld();
 
     QString getName() const;
     // The status differs from the one last published; any thread. The main window's

@@ -164,16 +164,23 @@ void InstrumentManager::postInstrumentConfigs(const QList<InstrumentConfig> &con
 
 void InstrumentManager::resetHijackRequest(const QString &name)
 {
-    for (AInstrument *instrument : getInstruments()) {
-        if (instrument->getName() == name)
-            instrument->resetHijackRequest();
-    }
+    answerHijackRequest(name, &AInstrument::resetHijackRequest);
 }
 
 void InstrumentManager::allowHijackRequest(const QString &name)
 {
+    answerHijackRequest(name, &AInstrument::allowHijackRequest);
+}
+
+void InstrumentManager::hijackRequestNotHeld(const QString &name)
+{
+    answerHijackRequest(name, &AInstrument::hijackRequestNotHeld);
+}
+
+void InstrumentManager::answerHijackRequest(const QString &name, void (AInstrument::*answer)())
+{
     for (AInstrument *instrument : getInstruments()) {
         if (instrument->getName() == name)
-            instrument->allowHijackRequest();
+            (instrument->*answer)();
     }
 }

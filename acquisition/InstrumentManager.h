@@ -42,11 +42,15 @@ public:
     void applyInstrumentConfigs(const QList<InstrumentConfig> &configs, bool acquisitionFlag);
     // Through the controllers' queues.
     void postInstrumentConfigs(const QList<InstrumentConfig> &configs, bool acquisitionFlag);
-    // The user's answer to a meter's hijack question: reset (denied or not asked) or allowed.
+    // The user's answer to a meter's hijack question: reset (denied) or allowed; or that the
+    // question could not be held, so nobody answers it.
     void resetHijackRequest(const QString &name);
     void allowHijackRequest(const QString &name);
+    void hijackRequestNotHeld(const QString &name);
 
 private:
+    void answerHijackRequest(const QString &name, void (AInstrument::*answer)());
+
     mutable QReadWriteLock m_lock;
     QList<AInstrument *> m_instruments;
 };

@@ -103,21 +103,22 @@ void MeterSession::takeSession(const QString &session)
     m_hijackId = QString();
 }
 
-bool MeterSession::applyHijackAnswer()
+MeterSession::HijackAnswer MeterSession::applyHijackAnswer()
 {
-    const int answer = m_hijackAnswer.exchange(HijackNoAnswer);
+    const auto answer = static_cast<HijackAnswer>(m_hijackAnswer.exchange(HijackNoAnswer));
     if (answer == HijackNoAnswer)
-        return false;
+        return answer;
     m_hijackPermissionRequested.store(false);
-    if (answer != HijackReset)
-        return false;
     // Without the user's yes the meter is never taken over.
-    dropHijack();
-    return true;
+    if (answer != HijackAllowed)
+        dropHijack();
+    return answer;
 }
 
 void MeterSession::dropHijack()
 {
+    if (m_hijackPermissionRequested.load())
+        return;
     m_hijackMode = false;
     m_hijackId = QString();
 }

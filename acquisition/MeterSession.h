@@ -34,16 +34,21 @@ public:
     // Reads a login reply into the session, asking the user about a hijack the meter demands.
     LoginOutcome takeLoginReply(const QString &body, const QString &meterName);
 
-    // The user's answer, from any thread; applied by applyHijackAnswer. Allowed: the next
-    // login takes the meter over. Reset (denied, or the question could not be asked): the
-    // hijack is forgotten and the next login is a plain one.
+    // The answer to a hijack question, from any thread; applied by applyHijackAnswer.
+    // Allowed: the next login takes the meter over. Reset (denied) and NotHeld (the question
+    // was posted, but the system could not hold it, so nobody is asked): the hijack is
+    // forgotten and the next login is a plain one.
+    enum HijackAnswer { HijackNoAnswer = 0, HijackAllowed = 1, HijackReset = 2, HijackNotHeld = 3 };
     void allowHijackRequest() { m_hijackAnswer.store(HijackAllowed); }
     void resetHijackRequest() { m_hijackAnswer.store(HijackReset); }
+    void hijackRequestNotHeld() { m_hijackAnswer.store(HijackNotHeld); }
     bool hasHijackAnswer() const { return m_hijackAnswer.load() != HijackNoAnswer; }
-    // True when the hijack was forgotten: the login stage must not act on the 7 it holds.
-    bool applyHijackAnswer();
+    // The answer applied, HijackNoAnswer when none came. After any other than HijackAllowed
+    // the login stage must not act on the 7 it holds.
+    HijackAnswer applyHijackAnswer();
     bool isHijackPermissionRequested() const { return m_hijackPermissionRequested.load(); }
-    // Not logging: no take-over is prepared; the session stays.
+    // Not logging: no take-over is prepared, except the one an open question asks about,
+    // which waits for its answer; the session stays.
     void dropHijack();
 
     QString getSession() const { return m_session; }
@@ -54,8 +59,6 @@ public:
 private:
     // A login answered with a session of this program's own: no take-over is pending.
     void takeSession(const QString &session);
-
-    enum HijackAnswer { HijackNoAnswer = 0, HijackAllowed = 1, HijackReset = 2 };
 
     int m_requestCounter = 0;
     std::atomic<bool> m_hijackPermissionRequested{false};

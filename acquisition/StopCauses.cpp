@@ -161,6 +161,17 @@ void StopCauses::loggingSwitchedOff()
     endMeterCause(m_takeOver, "logging switched off for this meter");
 }
 
+void StopCauses::takeOverDenied()
+{
+    endMeterCause(m_takeOver, "the take-over was denied");
+}
+
+void StopCauses::takeOverNotAsked()
+{
+    endMeterCause(m_takeOver, "the question whether to take the meter over cannot be shown");
+    sessionEnded();
+}
+
 void StopCauses::malformedReply(const QString &problem)
 {
     beginMeterCause(m_malformed,

@@ -64,11 +64,16 @@ public:
     void samplesCame();
 
     // Another client holds the meter's session and the user is asked whether to take it
-    // over: nothing is fetched until the answer.
+    // over: nothing is fetched until the answer. Told while logging waits for it.
     void takeOverAsked();
     // Logging is switched off for the meter (a take-over denied, say): no answer is waited
     // for any longer.
     void loggingSwitchedOff();
+    // The user denied the take-over, and logging stays on.
+    void takeOverDenied();
+    // The question could not be held, so nobody answers it: told as a session end, as a
+    // take-over nobody can be asked about is.
+    void takeOverNotAsked();
 
     // A reply that is not well-formed XML, with the reader's words; its end once only
     // well-formed ones came for kQuietMs.

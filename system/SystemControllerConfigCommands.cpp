@@ -173,10 +173,11 @@ int replyDbImportStatus(SystemController &system, DBImportStatusReplyCommandPara
 
 int requestHijackPermission(SystemController &system, HijackPermissionCommandParameter &parameter)
 {
-    // A request that cannot be held releases its meter at once.
+    // A request that cannot be held releases its meter at once, told apart from a denial:
+    // nobody was asked.
     if (system.getHijackPermissionManager().addRequest(parameter.getInstrumentName()) != 0) {
         if (InstrumentManager *manager = instrumentManager())
-            manager->resetHijackRequest(parameter.getInstrumentName());
+            manager->hijackRequestNotHeld(parameter.getInstrumentName());
     }
     return 0;
 }

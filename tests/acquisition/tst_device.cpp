@@ -493,6 +493,10 @@ void DeviceTest::nextStepDueFollowsPacing()
     m_device->now += 10000;
     feed(ARequest::LOGIN, loginReply(7));
     QVERIFY(m_device->isHijackPermissionRequested());
+    // Its wait is told once the system had time to refuse the question.
+    QCOMPARE(m_device->msUntilNextStep(), Device::kQuestionHeldGraceMs);
+    m_device->now += Device::kQuestionHeldGraceMs;
+    m_device->step();
     QCOMPARE(m_device->msUntilNextStep(), qint64(-1));
     m_device->resetHijackRequest();
     QCOMPARE(m_device->msUntilNextStep(), qint64(0));
@@ -570,6 +574,8 @@ void DeviceTest::hijackNeedsExplicitPermission()
     feed(ARequest::LOGIN, loginReply(7));
     QVERIFY(m_device->isHijackPermissionRequested());
     QCOMPARE(m_device->getHijackId(), QStringLiteral("S7"));
+    m_device->now += Device::kQuestionHeldGraceMs;
+    m_device->step();
     // Told while it waits: an unattended screen may show the question for hours.
     const QString waits = QStringLiteral("another client holds the session of the meter at "
                                          "http://127.0.0.1:4730; logging waits for the user's "
@@ -617,6 +623,8 @@ void DeviceTest::hijackNeedsExplicitPermission()
 
     // Denied: logging goes off for the meter, which ends the wait.
     feed(ARequest::LOGIN, loginReply(7));
+    m_device->now += Device::kQuestionHeldGraceMs;
+    m_device->step();
     QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), waits);
     QList<AgConfig> groups = config.getAgConfigs();
     groups.first().setHasLoggingEnabled(false);
@@ -625,6 +633,18 @@ void DeviceTest::hijackNeedsExplicitPermission()
     QCOMPARE(
         log->lines().mid(logged).filter("Device[M] logging switched off for this meter").size(), 1);
     QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), QString());
+    // Switched on again while the question is still open: it waits again, told so, and the
+    // answer still takes the meter over.
+    m_device->step();
+    groups.first().setHasLoggingEnabled(true);
+    config.setAgConfigs(groups);
+    m_device->updateConfig(true, config);
+    m_device->step();
+    QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), waits);
+    m_device->allowHijackRequest();
+    m_device->now += 2000;
+    m_device->step();
+    QVERIFY(m_net->sent.last().hijack);
 }
 
 void DeviceTest::hijackQuestionRefusedForgetsTakeOver()
@@ -637,6 +657,15 @@ void DeviceTest::hijackQuestionRefusedForgetsTakeOver()
     m_device->step();
     QCOMPARE(sentCount(ARequest::LOGIN), 1);
     QVERIFY(!m_net->sent.last().hijack);
+    // Posted, but the system cannot hold it (slowly said): nobody is asked, so the wait for
+    // an answer is told no longer.
+    m_system->setPostResult(0);
+    feed(ARequest::LOGIN, loginReply(7));
+    m_device->now += Device::kQuestionHeldGraceMs;
+    m_device->step();
+    m_device->hijackRequestNotHeld();
+    m_device->step();
+    QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), QString());
 }
 
 void DeviceTest::inactiveDeviceSendsNothing()
