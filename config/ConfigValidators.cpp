@@ -165,13 +165,18 @@ void InstrumentConfigValidator::refuse(const char *field, const QString &value, 
 {
     const QString text = QStringLiteral("%1 \"%2\" refused (allowed: %3)")
                              .arg(QLatin1String(field), value, QLatin1String(allowed));
-    KIV_LOG(2,
-            "Configuration of instrument %s: %s; it does not log until its settings are "
-            "saved with a valid value\n",
-            qUtf8Printable(m_config->getName()), qUtf8Printable(text));
     const QString earlier = m_config->getRefusedAtLoad();
     m_config->setRefusedAtLoad(earlier.isEmpty() ? text : earlier + QStringLiteral("; ") + text);
     m_config->keepRefusedValue(QLatin1String(field), value);
+}
+
+void InstrumentConfigValidator::tellRefused(const QString &before)
+{
+    // In the start-up box's words: where a valid value is saved, not a save that cannot help.
+    if (m_config->getRefusedAtLoad() != before)
+        KIV_LOG(2, "Configuration of instrument %s: %s\n", qUtf8Printable(m_config->getName()),
+                qUtf8Printable(
+                    m_config->refusedValueNotice().replace(QLatin1Char('\n'), QLatin1Char(' '))));
 }
 
 bool InstrumentConfigValidator::isIpValid(bool fix)
@@ -209,8 +214,10 @@ bool InstrumentConfigValidator::validate(QString &message, bool fix)
 {
     if (!m_config)
         return false;
+    const QString refusedBefore = m_config->getRefusedAtLoad();
     const bool ipValid = isIpValid(fix);
     const bool portValid = isPortValid(fix);
+    tellRefused(refusedBefore);
     bool result = ipValid && portValid;
     if (!result && !fix) {
         message = QStringLiteral("Invalid ip address or port");

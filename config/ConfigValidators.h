@@ -45,8 +45,10 @@ public:
     static QString defaultIpAdr();
 
 private:
-    // Logs a value refused on repair and marks the instrument as not logging.
+    // Marks a value refused on repair: the instrument does not log.
     void refuse(const char *field, const QString &value, const char *allowed);
+    // Logs what was refused since the refusals were `before`, once for the address and port.
+    void tellRefused(const QString &before);
 
     InstrumentConfig *m_config = nullptr;
     AgConfigValidator m_agValidator;

@@ -21,6 +21,13 @@ const QString &cannotLogMessage()
     return text;
 }
 
+// A grey row's tool tip, instead of the causes last seen: its meter is asked nothing.
+const QString &loggingOffNote()
+{
+    static const QString text = QStringLiteral("Logging is off");
+    return text;
+}
+
 // A time in the future gives a negative age, which is below every bound.
 bool isYoungerThan(qint64 nowMs, qint64 timeMs, qint64 boundMs)
 {
@@ -90,11 +97,14 @@ StatusLightDescription StatusLight::getDescription(qint64 nowMs) const
     } else {
         description.connectionState = connectionState(nowMs);
     }
-    if (!description.imported) {
+    // A refused address or port stays refused while logging is off.
+    if (!description.imported && !refused.isEmpty()) {
         description.connectionNote =
-            refused.isEmpty()
-                ? acquisitionNote()
-                : QStringLiteral("Settings: %1").arg(m_instrumentConfig.refusedValueNotice());
+            QStringLiteral("%1Settings: %2")
+                .arg(isLogging() ? QString() : loggingOffNote() + QLatin1Char('\n'),
+                     m_instrumentConfig.refusedValueNotice());
+    } else if (!description.imported) {
+        description.connectionNote = acquisitionNote();
     }
 
     // Violation light. An imported audiogroup shows its counters whatever its status says;
@@ -138,7 +148,9 @@ QString StatusLight::acquisitionNote() const
 {
     const AcquisitionAg &ag = m_acquisitionAg;
     QStringList lines;
-    if (!ag.getStopCause().isEmpty())
+    if (!isLogging())
+        lines << loggingOffNote();
+    else if (!ag.getStopCause().isEmpty())
         lines << QStringLiteral("No samples: %1").arg(ag.getStopCause());
     if (ag.getClockAheadMs() > 0)
         lines << QStringLiteral("The meter's clock runs about %1 s ahead of this computer's "
