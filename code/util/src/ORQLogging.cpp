@@ -62,30 +62,38 @@ CORQFileWriter::CORQFileWriter(const std::string &path, std::uint64_t limitBytes
     }
 }
 
-CORQFileWriter::~CORQFileWriter() = default;
+CORQFileWriter::~CORQFileWriter()
+{
+    closeFile();
+}
+
+void CORQFileWriter::closeFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
 
 bool CORQFileWriter::ensureOpen()
 {
-    if (m_stream.is_open())
+    if (m_fd >= 0)
         return true;
     const auto now = std::chrono::steady_clock::now();
     if (now - m_lastOpenAttempt < std::chrono::seconds(1))
         return false;
     m_lastOpenAttempt = now;
-    m_stream.clear();
-    m_stream.open(m_path, std::ios::out | std::ios::app);
-    if (!m_stream.is_open())
+    if (!openFile(0))
         return false;
-    noteOpened();
-    m_stream.seekp(0, std::ios::end);
-    const std::streamoff size = m_stream.tellp();
-    m_size = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+    struct stat info = {};
+    m_size = ::fstat(m_fd, &info) == 0 && info.st_size > 0
+                 ? static_cast<std::uint64_t>(info.st_size)
+                 : 0;
     return true;
 }
 
 void CORQFileWriter::rotate()
 {
-    m_stream.close();
+    closeFile();
     // rename replaces the oldest turn kept. Should it fail, the file is emptied all the same:
     // the bound matters more than the entries of the old file.
     for (int turn = m_keptTurns - 1; turn >= 1; --turn)
@@ -99,20 +107,24 @@ void CORQFileWriter::rotate()
 
 void CORQFileWriter::openEmpty()
 {
-    std::ofstream(m_path, std::ios::out | std::ios::trunc).close();
-    // Appended to, as when it is opened again: entries another writer adds to the same file
-    // (a second program on the folder) are never written over.
-    m_stream.clear();
-    m_stream.open(m_path, std::ios::out | std::ios::app);
-    noteOpened();
+    closeFile();
+    openFile(O_TRUNC);
 }
 
-void CORQFileWriter::noteOpened()
+bool CORQFileWriter::openFile(int flags)
 {
+    // Appended to: entries another writer adds to the same file (a second program on the
+    // folder) are never written over. Close-on-exec: a helper started by the program must
+    // not keep the file open.
+    do {
+        m_fd = ::open(m_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | flags, 0666);
+    } while (m_fd < 0 && errno == EINTR);
+    // The file opened, not whatever is at the path by now.
     struct stat info = {};
-    const bool found = m_stream.is_open() && ::stat(m_path.c_str(), &info) == 0;
+    const bool found = m_fd >= 0 && ::fstat(m_fd, &info) == 0;
     m_device = found ? static_cast<std::uint64_t>(info.st_dev) : 0;
     m_inode = found ? static_cast<std::uint64_t>(info.st_ino) : 0;
+    return m_fd >= 0;
 }
 
 bool CORQFileWriter::pathIsOpenFile() const
@@ -129,21 +141,32 @@ void CORQFileWriter::write(int level, const std::string &text)
         return;
     // The file, or the folder with it, was removed under the running program, or another
     // file took its path: entries would go where nobody reads them. The file at the path is
-    // opened, or made again as soon as its folder is there.
-    if (m_stream.is_open() && !pathIsOpenFile()) {
-        m_stream.close();
+    // opened, or made again as soon as its folder is there, before its size decides the
+    // turn-over: another program's file is not turned over for the size of ours.
+    if (m_fd >= 0 && !pathIsOpenFile()) {
+        closeFile();
+        m_size = 0;
         m_lastOpenAttempt = {};
     }
+    if (!ensureOpen())
+        return;
     if (m_size > 0 && m_size + text.size() > m_limit)
         rotate();
     if (!ensureOpen())
         return;
-    // A failed write (a full disk) marks the stream bad; cleared, the next entry is tried
-    // again once there is room. Counted all the same: at worst the file turns over early.
-    if (!m_stream)
-        m_stream.clear();
-    m_stream << text;
-    m_stream.flush();
+    // A failed write (a full disk) loses this entry only; the next one is tried again once
+    // there is room. Counted all the same: at worst the file turns over early.
+    const char *data = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t written = ::write(m_fd, data, left);
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        data += written;
+        left -= static_cast<size_t>(written);
+    }
     m_size += text.size();
 }
 

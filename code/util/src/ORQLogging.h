@@ -39,10 +39,10 @@ private:
 // The log file, bounded: an entry that would take it past the limit first moves it to
 // "<path>.1" (older turns move on to "<path>.2" and so on, the oldest one kept is replaced)
 // and starts it anew, so a program that runs for months keeps at most (kept + 1) times the
-// limit. Flushed after every entry, like the stream writer. A file that could not be opened
-// is tried again now and then: entries are lost meanwhile, nothing waits. A file removed or
-// replaced at its path (its folder removed and made again, another program's log there) is
-// left for the one at the path with the next entry.
+// limit. Each entry goes to the file at once, like the stream writer's. A file that could
+// not be opened is tried again now and then: entries are lost meanwhile, nothing waits. A
+// file removed or replaced at its path (its folder removed and made again, another program's
+// log there) is left for the one at the path with the next entry.
 class CORQFileWriter : public CORQWriter
 {
 public:
@@ -53,6 +53,8 @@ public:
     explicit CORQFileWriter(const std::string &path, std::uint64_t limitBytes = kDefaultLimitBytes,
                             int keptTurns = 1, int maxLevel = 7, bool emptyAtStart = true);
     ~CORQFileWriter() override;
+    CORQFileWriter(const CORQFileWriter &) = delete;
+    CORQFileWriter &operator=(const CORQFileWriter &) = delete;
     void write(int level, const std::string &text) override;
 
 private:
@@ -60,9 +62,11 @@ private:
     bool ensureOpen();
     // Empties the file and opens it.
     void openEmpty();
-    // Notes which file the stream has open, as found at the path.
-    void noteOpened();
-    // Whether the file at the path is the one the stream has open.
+    // Opens the file at the path for appending, with these flags added, and notes which file
+    // it is.
+    bool openFile(int flags);
+    void closeFile();
+    // Whether the file at the path is the one open.
     bool pathIsOpenFile() const;
 
     std::string m_path;
@@ -70,7 +74,7 @@ private:
     int m_keptTurns;
     int m_maxLevel;
     std::uint64_t m_size = 0;
-    std::ofstream m_stream;
+    int m_fd = -1;
     std::uint64_t m_device = 0;
     std::uint64_t m_inode = 0;
     std::chrono::steady_clock::time_point m_lastOpenAttempt;
