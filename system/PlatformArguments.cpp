@@ -22,31 +22,50 @@ const char *optionName(const char *argument)
 }
 
 // Whether the application object takes the option, with the next argument as its value.
-bool isApplicationOption(const char *name)
+// Under the X11 platform it takes the X11 spellings of its window options as well.
+bool isApplicationOption(const char *name, const QByteArray &platform)
 {
     static const char *const kOptions[] = {"-platformpluginpath", "-platform",     "-platformtheme",
                                            "-qwindowgeometry",    "-qwindowtitle", "-qwindowicon"};
-    return std::any_of(std::begin(kOptions), std::end(kOptions),
-                       [name](const char *option) { return qstrcmp(name, option) == 0; });
+    static const char *const kX11Options[] = {"-geometry", "-title", "-icon"};
+    auto named = [name](const char *option) { return qstrcmp(name, option) == 0; };
+    return std::any_of(std::begin(kOptions), std::end(kOptions), named) ||
+           (platform.startsWith("xcb") &&
+            std::any_of(std::begin(kX11Options), std::end(kX11Options), named));
+}
+
+// Whether the X11 platform takes the option, with the next argument as its value.
+bool isX11Option(const char *name)
+{
+    return qstrcmp(name, "-display") == 0 || qstrcmp(name, "-name") == 0 ||
+           qstrcmp(name, "-visual") == 0;
 }
 
 // Where the values of "-platform" and "-display" are, found as the toolkit finds them: the
-// application object takes its own options, the last one given winning; the platform then
-// looks for "-display" among the arguments left. "-name=value" is no option to either, and
-// is not read here.
-void findValues(int argc, char **argv, int &platformIndex, int &displayIndex)
+// application object takes its own options in order, the last platform given winning and
+// deciding whether the X11 spellings that follow are its options; the platform then looks
+// for "-display" among the arguments left, beside its other options with a value. Where no
+// platform is named, `platform` is the one the toolkit starts with. "-name=value" is no
+// option to either, and is not read here.
+void findValues(int argc, char **argv, QByteArray platform, int &platformIndex, int &displayIndex)
 {
     std::vector<int> left;
     for (int i = 1; i < argc; ++i) {
         const char *name = optionName(argv[i]);
-        if (!isApplicationOption(name))
+        if (!isApplicationOption(name, platform)) {
             left.push_back(i);
-        else if (++i < argc && qstrcmp(name, "-platform") == 0)
+        } else if (++i < argc && qstrcmp(name, "-platform") == 0) {
             platformIndex = i;
+            platform = argv[i];
+        }
     }
     for (size_t k = 0; k + 1 < left.size(); ++k) {
-        if (qstrcmp(optionName(argv[left[k]]), "-display") == 0)
-            displayIndex = left[++k];
+        const char *name = optionName(argv[left[k]]);
+        if (!isX11Option(name))
+            continue;
+        ++k;
+        if (qstrcmp(name, "-display") == 0)
+            displayIndex = left[k];
     }
 }
 
@@ -57,18 +76,19 @@ PlatformArguments::PlatformArguments(int argc, char **argv)
 {
     // The values keep a null after the last, as main's do.
     m_values.push_back(nullptr);
-    int platformIndex = -1;
-    int displayIndex = -1;
-    findValues(argc, argv, platformIndex, displayIndex);
-    if (displayIndex >= 0)
-        m_displayArgument = QString::fromLocal8Bit(argv[displayIndex]);
     m_envWasSet = qEnvironmentVariableIsSet(kPlatformVariable);
     m_envBefore = qgetenv(kPlatformVariable);
+    // The toolkit's own default on this system.
+    const QByteArray atStart = m_envBefore.isEmpty() ? QByteArray("xcb") : m_envBefore;
+    int platformIndex = -1;
+    int displayIndex = -1;
+    findValues(argc, argv, atStart, platformIndex, displayIndex);
+    if (displayIndex >= 0)
+        m_displayArgument = QString::fromLocal8Bit(argv[displayIndex]);
     m_platform = platformIndex >= 0 ? QByteArray(argv[platformIndex]) : m_envBefore;
     m_platformNamed = !m_platform.isEmpty();
-    // The toolkit's own default on this system.
     if (m_platform.isEmpty())
-        m_platform = "xcb";
+        m_platform = atStart;
     m_drawsOnDisplay = ::drawsOnDisplay(m_platform);
     if (!m_drawsOnDisplay)
         return;

@@ -434,6 +434,12 @@ void StopSignalsTest::startWithoutDisplayEnds_data()
     QTest::newRow("--display") << QStringList{QStringLiteral("QT_QPA_PLATFORM="),
                                               QStringLiteral("DISPLAY=") + unreachableDisplay(950)}
                                << QStringList{QStringLiteral("--display"), display} << display;
+    // There "--display" is the title's value: the environment's display is the one tried.
+    QTest::newRow("-title --display")
+        << QStringList{QStringLiteral("QT_QPA_PLATFORM="),
+                       QStringLiteral("DISPLAY=") + unreachableDisplay(950)}
+        << QStringList{QStringLiteral("-title"), QStringLiteral("--display"), display}
+        << unreachableDisplay(950);
 }
 
 void StopSignalsTest::startWithoutDisplayEnds()
