@@ -5,13 +5,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QStandardPaths>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -23,6 +25,11 @@ struct Attempt
     qint64 holderPid = 0;
     QString problem;
 };
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
 
 bool sameFile(int fd, const QByteArray &path)
 {
@@ -51,7 +58,7 @@ Attempt lockFile(const QString &filePath)
             fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
         }
         if (fd < 0) {
-            attempt.problem = QString::fromLocal8Bit(std::strerror(errno));
+            attempt.problem = systemError(errno);
             return attempt;
         }
         int locked;
@@ -68,7 +75,7 @@ Attempt lockFile(const QString &filePath)
                         QByteArray(text, static_cast<int>(n)).trimmed().toLongLong();
                 attempt.result = InstanceLock::HeldByAnother;
             } else {
-                attempt.problem = QString::fromLocal8Bit(std::strerror(error));
+                attempt.problem = systemError(error);
             }
             ::close(fd);
             return attempt;
@@ -90,11 +97,12 @@ Attempt lockFile(const QString &filePath)
     return attempt;
 }
 
-// The folder's path as every program that asks for it finds it, also while it is removed:
-// the part that exists with its links resolved, the rest as given.
-QString folderKey(const QString &folder)
+// The folder's path with the links of the part that exists resolved, the rest as given: as
+// every program that asks for the folder through another link finds it, also while it is
+// removed.
+QString resolvedPath(const QString &path)
 {
-    QString existing = QDir::cleanPath(QDir(folder).absolutePath());
+    QString existing = path;
     QString rest;
     while (!QFileInfo::exists(existing) && !QDir(existing).isRoot()) {
         rest.prepend(QLatin1Char('/') + QFileInfo(existing).fileName());
@@ -102,6 +110,83 @@ QString folderKey(const QString &folder)
     }
     const QString resolved = QFileInfo(existing).canonicalFilePath();
     return QDir::cleanPath((resolved.isEmpty() ? existing : resolved) + rest);
+}
+
+// A key's name in the abstract socket namespace: the user's and the path's, hashed to a
+// bounded length.
+QByteArray keyNameOf(const QString &path)
+{
+    const QByteArray owner = QByteArray::number(static_cast<qulonglong>(::getuid()));
+    return "kiv-" +
+           QCryptographicHash::hash(owner + ':' + path.toUtf8(), QCryptographicHash::Sha1).toHex();
+}
+
+socklen_t keyAddress(const QByteArray &name, sockaddr_un &address)
+{
+    address = {};
+    address.sun_family = AF_UNIX;
+    // The leading null byte puts the name in the abstract namespace: no file, and the name
+    // goes with the last descriptor of its socket.
+    std::memcpy(address.sun_path + 1, name.constData(), static_cast<size_t>(name.size()));
+    return static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 +
+                                  static_cast<size_t>(name.size()));
+}
+
+// Who holds a key: the kernel gives a connection the credentials of the process that
+// listens, whether or not it is ever accepted. False when that cannot be learnt: a holder
+// that does not listen, or whose queue is full of the connections of earlier refused starts.
+bool keyHolder(const sockaddr_un &address, socklen_t length, ucred &holder)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0)
+        return false;
+    socklen_t size = sizeof(holder);
+    const bool known = ::connect(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0 &&
+                       ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &holder, &size) == 0;
+    ::close(fd);
+    return known;
+}
+
+// Takes the key of that name: a listening socket bound to it, which only one process at a
+// time can hold.
+Attempt takeKey(const QByteArray &name)
+{
+    Attempt attempt;
+    sockaddr_un address;
+    const socklen_t length = keyAddress(name, address);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        attempt.problem = systemError(errno);
+        return attempt;
+    }
+    if (::bind(fd, reinterpret_cast<const sockaddr *>(&address), length) == 0) {
+        // Listening, so that a start refused can learn who holds the key.
+        if (::listen(fd, 8) == 0) {
+            attempt.fd = fd;
+            attempt.result = InstanceLock::Acquired;
+        } else {
+            attempt.problem = systemError(errno);
+            ::close(fd);
+        }
+        return attempt;
+    }
+    const int error = errno;
+    ::close(fd);
+    if (error != EADDRINUSE) {
+        attempt.problem = systemError(error);
+        return attempt;
+    }
+    ucred holder = {};
+    if (!keyHolder(address, length, holder)) {
+        attempt.result = InstanceLock::HeldByAnother;
+    } else if (holder.uid == ::getuid()) {
+        attempt.result = InstanceLock::HeldByAnother;
+        attempt.holderPid = holder.pid;
+    } else {
+        // The name is made from this user's id: another user who holds it blocks nothing.
+        attempt.problem = QStringLiteral("held by process %1 of another user").arg(holder.pid);
+    }
+    return attempt;
 }
 
 } // namespace
@@ -151,32 +236,37 @@ InstanceLock::Result InstanceLock::acquire(const QString &folder)
 
 InstanceLock::Result InstanceLock::acquireKey(const QString &folder)
 {
-    const QByteArray key =
-        QCryptographicHash::hash(folderKey(folder).toUtf8(), QCryptographicHash::Sha1).toHex();
-    m_keyPath = QStringLiteral("kiv-%1.lock").arg(QLatin1String(key));
-    const QString runtime = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (runtime.isEmpty()) {
-        m_keyProblem = QStringLiteral("there is no runtime folder");
-        return Unavailable;
+    // The path as given and with its links resolved: a second start that asks for the folder
+    // through the same link finds the first key held also once the link or its target is
+    // removed, one through another link the second.
+    const QString given = QDir::cleanPath(QDir(folder).absolutePath());
+    QStringList paths{given};
+    const QString resolved = resolvedPath(given);
+    if (resolved != given)
+        paths << resolved;
+    for (const QString &path : qAsConst(paths)) {
+        const QByteArray name = keyNameOf(path);
+        const Attempt attempt = takeKey(name);
+        if (attempt.result == HeldByAnother) {
+            m_holderPid = attempt.holderPid;
+            releaseKey();
+            return HeldByAnother;
+        }
+        if (attempt.result == Acquired) {
+            m_keyFds.push_back(attempt.fd);
+        } else {
+            m_keyName = QLatin1Char('@') + QString::fromLatin1(name);
+            m_keyProblem = attempt.problem;
+        }
     }
-    m_keyPath = QDir(runtime).filePath(m_keyPath);
-    const Attempt attempt = lockFile(m_keyPath);
-    m_keyFd = attempt.fd;
-    m_holderPid = attempt.holderPid;
-    m_keyProblem = attempt.problem;
-    return attempt.result;
+    return m_keyFds.empty() ? Unavailable : Acquired;
 }
 
 void InstanceLock::releaseKey()
 {
-    if (m_keyFd < 0)
-        return;
-    // Removed while still held, so that no start takes a lock on a removed file; one that
-    // opened it meanwhile finds another file at the path, or none, and tries again.
-    if (sameFile(m_keyFd, QFile::encodeName(m_keyPath)))
-        QFile::remove(m_keyPath);
-    ::close(m_keyFd);
-    m_keyFd = -1;
+    for (const int fd : m_keyFds)
+        ::close(fd);
+    m_keyFds.clear();
 }
 
 bool InstanceLock::holdsFileAtPath() const

@@ -3,14 +3,18 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
 // One program per data folder. Two programs on one folder would log in to the same meters
 // in turn, each making the other's session invalid, and the second would empty the first's
 // log.txt. The lock is an exclusive flock on a file in the folder: the kernel lets it go
 // however the holder ends (SIGKILL, a crash, a power cut of a network share's client), so
 // a lock left behind never blocks the next start.
 // The file in the folder goes with the folder when that is removed, until the running
-// program makes it again: a second lock of the same kind, keyed on the folder's path, lives
-// in the user's runtime folder and refuses a second start meanwhile.
+// program makes it again: a key on the folder's path refuses a second start meanwhile. It is
+// a name in Linux's abstract socket namespace, made from the user and the path: it needs no
+// folder, so programs started from a desktop, ssh, cron or su find the same one whatever
+// their environment, and it goes with the process however it ends.
 class InstanceLock
 {
 public:
@@ -29,9 +33,9 @@ public:
         Unavailable
     };
 
-    // Takes the lock keyed on the folder's path, then creates the folder when missing and
+    // Takes the keys on the folder's path, then creates the folder when missing and
     // takes its lock, without waiting. Called again after the folder was removed while
-    // held, it takes the lock on the new file; the keyed lock stays as it is.
+    // held, it takes the lock on the new file; the keys stay as they are.
     Result acquire(const QString &folder);
     // Whether the file at path() is the one held: not after the folder or the file was
     // removed, nor once another program made a new one there.
@@ -46,16 +50,16 @@ public:
     qint64 holderPid() const { return m_holderPid; }
     // Why the lock is Unavailable.
     QString problem() const { return m_problem; }
-    // The lock keyed on the folder's path, and why it could not be taken (empty when held or
-    // held by another).
-    QString keyPath() const { return m_keyPath; }
+    // A key on the folder's path that could not be taken, as tools show it ("@kiv-..."), and
+    // why; both empty when every key is held.
+    QString keyName() const { return m_keyName; }
     QString keyProblem() const { return m_keyProblem; }
 
     static QString fileName();
 
 private:
     Result acquireKey(const QString &folder);
-    // Lets the keyed lock go, and removes its file.
+    // Lets the keys go.
     void releaseKey();
 
     int m_fd = -1;
@@ -64,7 +68,7 @@ private:
     QString m_problem;
     // Made by the first acquire, deepest first.
     QStringList m_madeFolders;
-    int m_keyFd = -1;
-    QString m_keyPath;
+    std::vector<int> m_keyFds;
+    QString m_keyName;
     QString m_keyProblem;
 };

@@ -112,7 +112,7 @@ int runSystem(System &system, QApplication &app, const InstanceLock &lock,
         KIV_LOG(2,
                 "Cannot lock the data folder's path with %s (%s); a second program started "
                 "while the folder is removed would not be refused\n",
-                qUtf8Printable(lock.keyPath()), qUtf8Printable(lock.keyProblem()));
+                qUtf8Printable(lock.keyName()), qUtf8Printable(lock.keyProblem()));
     if (hooks.started)
         hooks.started(system);
     app.exec(); // its code is not the program's status
