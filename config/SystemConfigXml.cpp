@@ -17,9 +17,13 @@
 #include <QRegularExpression>
 #include <QSaveFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 
@@ -62,53 +66,143 @@ QString systemConfigFileName()
     return QStringLiteral("_config.xml");
 }
 
-int saveSystemConfigToFile(const SystemConfig &config, const QString &name, QString *error)
+namespace {
+
+// The file's bytes; empty, with the reason, when the loader would refuse them.
+QByteArray configFileBytes(const SystemConfig &config, const QString &path, QString &problem)
 {
-    const QString path = getDataFolderFilePath(name);
     const QByteArray bytes = systemConfigToXmlString(config, false).toUtf8();
-    QString problem;
     // A file the loader would refuse must not replace one it can read.
-    if (bytes.size() > ConfigQuery::kMaxDocumentBytes) {
-        KIV_LOG(2, "Configuration not written to %s: %d bytes, more than %lld\n", qPrintable(path),
-                bytes.size(), ConfigQuery::kMaxDocumentBytes);
-        problem = QStringLiteral("%1 bytes, more than %2")
-                      .arg(bytes.size())
-                      .arg(ConfigQuery::kMaxDocumentBytes);
-    } else {
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-            problem = file.errorString();
-            KIV_LOG(2, "Cannot open %s for writing: %s\n", qPrintable(path), qPrintable(problem));
-        } else {
-            // It holds passwords in clear text. QSaveFile would otherwise take over the old
-            // file's permissions.
-            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-            // Unbuffered: commit() would flush a buffer without telling that it failed (a full
-            // disk) and rename an empty or cut file over the old one. A write that stops short
-            // is tried again for the system's reason. The temporary file goes with `file`
-            // unless every step worked.
-            qint64 written = 0;
-            while (written < bytes.size()) {
-                const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
-                if (step <= 0)
-                    break;
-                written += step;
-            }
-            if (written != bytes.size())
-                problem = file.errorString();
-            else if (::fsync(file.handle()) != 0)
-                problem = QString::fromLocal8Bit(std::strerror(errno));
-            else if (!file.commit())
-                problem = file.errorString();
-            if (!problem.isEmpty())
-                KIV_LOG(2, "Cannot write %s: %s\n", qPrintable(path), qPrintable(problem));
+    if (bytes.size() <= ConfigQuery::kMaxDocumentBytes)
+        return bytes;
+    KIV_LOG(2, "Configuration not written to %s: %d bytes, more than %lld\n", qPrintable(path),
+            bytes.size(), ConfigQuery::kMaxDocumentBytes);
+    problem = QStringLiteral("%1 bytes, more than %2")
+                  .arg(bytes.size())
+                  .arg(ConfigQuery::kMaxDocumentBytes);
+    return QByteArray();
+}
+
+// Writes every byte into a file opened unbuffered and syncs them to the disk; the reason
+// when it could not. Unbuffered: a buffer flushed at the close fails without telling (a full
+// disk), and an empty or cut file would take the name. A write that stops short is tried
+// again for the system's reason.
+QString writeWhole(QFileDevice &file, const QByteArray &bytes)
+{
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const qint64 step = file.write(bytes.constData() + written, bytes.size() - written);
+        if (step <= 0)
+            return file.errorString();
+        written += step;
+    }
+    if (::fsync(file.handle()) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    return QString();
+}
+
+enum class Placed { Written, Present, Failed };
+
+// Gives the written temporary file the name, only while no file has it.
+Placed placeIfAbsent(const QByteArray &temporary, const QByteArray &path, QString &problem)
+{
+    if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, path.constData(),
+                    RENAME_NOREPLACE) == 0)
+        return Placed::Written;
+    if (errno == EEXIST)
+        return Placed::Present;
+    // A file system without that rename (a network share): a second name for the file,
+    // which is refused where the name exists.
+    if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
+        if (::link(temporary.constData(), path.constData()) == 0) {
+            ::unlink(temporary.constData());
+            return Placed::Written;
+        }
+        if (errno == EEXIST)
+            return Placed::Present;
+        // Nor links (a FAT stick): looked for just before the rename.
+        if (errno == EPERM || errno == EOPNOTSUPP) {
+            struct stat info = {};
+            if (::lstat(path.constData(), &info) == 0)
+                return Placed::Present;
+            if (::rename(temporary.constData(), path.constData()) == 0)
+                return Placed::Written;
         }
     }
-    if (problem.isEmpty())
-        return 0;
+    problem = QString::fromLocal8Bit(std::strerror(errno));
+    return Placed::Failed;
+}
+
+int failed(const QString &problem, QString *error)
+{
     if (error)
         *error = problem;
     return -1;
+}
+
+} // namespace
+
+int saveSystemConfigToFile(const SystemConfig &config, const QString &name, QString *error)
+{
+    const QString path = getDataFolderFilePath(name);
+    QString problem;
+    const QByteArray bytes = configFileBytes(config, path, problem);
+    if (!problem.isEmpty())
+        return failed(problem, error);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        problem = file.errorString();
+        KIV_LOG(2, "Cannot open %s for writing: %s\n", qPrintable(path), qPrintable(problem));
+        return failed(problem, error);
+    }
+    // It holds passwords in clear text. QSaveFile would otherwise take over the old file's
+    // permissions. The temporary file goes with `file` unless every step worked.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    problem = writeWhole(file, bytes);
+    if (problem.isEmpty() && !file.commit())
+        problem = file.errorString();
+    if (problem.isEmpty())
+        return 0;
+    KIV_LOG(2, "Cannot write %s: %s\n", qPrintable(path), qPrintable(problem));
+    return failed(problem, error);
+}
+
+int saveSystemConfigToFileIfAbsent(const SystemConfig &config, const QString &name, QString *error)
+{
+    const QString path = getDataFolderFilePath(name);
+    QString problem;
+    const QByteArray bytes = configFileBytes(config, path, problem);
+    if (!problem.isEmpty())
+        return failed(problem, error);
+    // Made readable by its owner only, as it holds passwords in clear text.
+    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) {
+        problem = QString::fromLocal8Bit(std::strerror(errno));
+        KIV_LOG(2, "Cannot open %s for writing: %s\n", qPrintable(path), qPrintable(problem));
+        return failed(problem, error);
+    }
+    Placed placed = Placed::Failed;
+    {
+        QFile file;
+        if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
+                       QFileDevice::AutoCloseHandle)) {
+            problem = file.errorString();
+            ::close(fd);
+        } else {
+            problem = writeWhole(file, bytes);
+        }
+    }
+    if (problem.isEmpty())
+        placed = placeIfAbsent(temporary, QFile::encodeName(path), problem);
+    if (placed != Placed::Written)
+        ::unlink(temporary.constData());
+    if (placed == Placed::Written)
+        return 0;
+    if (placed == Placed::Present)
+        return 1;
+    KIV_LOG(2, "Cannot write %s: %s\n", qPrintable(path), qPrintable(problem));
+    return failed(problem, error);
 }
 
 namespace {

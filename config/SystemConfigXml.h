@@ -26,6 +26,12 @@ QString systemConfigToXmlString(const SystemConfig &config, bool omitSmtp);
 // the old file is left as it was and no temporary file stays.
 int saveSystemConfigToFile(const SystemConfig &config, const QString &name,
                            QString *error = nullptr);
+// As saveSystemConfigToFile, but only while the data folder has no file `name`: the written
+// temporary file takes the name in one step that fails where a file has it (a save by
+// another program or by the user meanwhile is kept). 0 written; 1 a file is there, kept as it
+// is; -1 as saveSystemConfigToFile.
+int saveSystemConfigToFileIfAbsent(const SystemConfig &config, const QString &name,
+                                   QString *error = nullptr);
 
 // What loading the configuration file set aside or changed, for the user to be told once.
 struct ConfigLoadNotes

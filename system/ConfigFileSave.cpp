@@ -21,6 +21,9 @@ struct Owed
 {
     QMutex mutex;
     bool owed = false;
+    // The owed save replaces the file, as a save of a change does; otherwise it is the
+    // folder watch's write-back, which never writes over a file that appeared meanwhile.
+    bool replaces = false;
     QElapsedTimer sinceTry;
 };
 
@@ -30,19 +33,33 @@ Owed &owedSave()
     return state;
 }
 
-int saveLocked(Owed &state, const SystemConfig &config, QString *error)
+// 0 written; 1 a write-back that found a file there; -1 failed, the save is then owed.
+int saveLocked(Owed &state, const SystemConfig &config, bool replace, QString *error)
 {
-    const int result = saveSystemConfigToFile(config, systemConfigFileName(), error);
+    const QString name = systemConfigFileName();
+    const int result = replace ? saveSystemConfigToFile(config, name, error)
+                               : saveSystemConfigToFileIfAbsent(config, name, error);
     state.sinceTry.start();
-    const QString path = getDataFolderFilePath(systemConfigFileName());
-    if (result != 0 && !state.owed)
-        KIV_LOG(2,
-                "%s could not be written; the settings in use are written to it every %lld s "
-                "until it can be\n",
-                qUtf8Printable(path), static_cast<long long>(kRetryMs / 1000));
-    else if (result == 0 && state.owed)
-        KIV_LOG(4, "The settings in use are written to %s again\n", qUtf8Printable(path));
-    state.owed = result != 0;
+    const QString path = getDataFolderFilePath(name);
+    if (result < 0) {
+        if (!state.owed)
+            KIV_LOG(2,
+                    "%s could not be written; the settings in use are written to it every %lld "
+                    "s until it can be\n",
+                    qUtf8Printable(path), static_cast<long long>(kRetryMs / 1000));
+        state.replaces = replace || (state.owed && state.replaces);
+        state.owed = true;
+    } else if (result == 0 || !(state.owed && state.replaces)) {
+        if (state.owed && result == 0)
+            KIV_LOG(4, "The settings in use are written to %s again\n", qUtf8Printable(path));
+        else if (state.owed)
+            KIV_LOG(4,
+                    "%s was made meanwhile, by another program or by hand, and is kept; the "
+                    "settings in use are not written over it\n",
+                    qUtf8Printable(path));
+        state.owed = false;
+        state.replaces = false;
+    }
     return result;
 }
 
@@ -53,7 +70,7 @@ int saveInUse(Owed &state)
     ASystem *system = ASystem::instance();
     if (!system || system->getSystemConfigRevision() == 0)
         return 0;
-    return saveLocked(state, system->getSystemConfig(), nullptr);
+    return saveLocked(state, system->getSystemConfig(), state.replaces, nullptr);
 }
 
 } // namespace
@@ -62,7 +79,14 @@ int ConfigFileSave::save(const SystemConfig &config, QString *error)
 {
     Owed &state = owedSave();
     QMutexLocker lock(&state.mutex);
-    return saveLocked(state, config, error);
+    return saveLocked(state, config, true, error);
+}
+
+int ConfigFileSave::writeBack(const SystemConfig &config)
+{
+    Owed &state = owedSave();
+    QMutexLocker lock(&state.mutex);
+    return saveLocked(state, config, false, nullptr);
 }
 
 void ConfigFileSave::retryWhenDue()
@@ -78,7 +102,7 @@ void ConfigFileSave::saveOwedAtClose()
 {
     Owed &state = owedSave();
     QMutexLocker lock(&state.mutex);
-    if (state.owed && saveInUse(state) != 0)
+    if (state.owed && saveInUse(state) < 0)
         KIV_LOG(2,
                 "%s could not be written at the close: the settings in use were not saved, and "
                 "the next start uses the file as it is\n",

@@ -14,6 +14,11 @@ public:
     // Writes the configuration file. 0, or -1 with the reason in `error`; the save is then
     // owed.
     static int save(const SystemConfig &config, QString *error = nullptr);
+    // Writes the configuration file only while there is none (the folder watch, after the
+    // folder was removed): 0 written, 1 a file is there and kept, -1 failed and owed. An owed
+    // write-back never writes over a file that appeared meanwhile; a failed save() after it
+    // replaces the file again.
+    static int writeBack(const SystemConfig &config);
     // The control thread, at every cycle: an owed save is tried again with the settings in use
     // once the pace has passed since the last try.
     static void retryWhenDue();

@@ -97,19 +97,15 @@ void DataFolderWatch::lockAgain()
 
 void DataFolderWatch::writeConfigAgain()
 {
-    // Written again from the one in use, once that is loaded; a change saved meanwhile by
-    // the control thread is written again after it.
+    // Written again from the one in use, once that is loaded, and only while no file is
+    // there: a save by another program or by the user meanwhile is kept, and a change saved
+    // by the control thread replaces this one after it. Looked for first, so that beside
+    // another program's file nothing is written at every look.
     ASystem *system = ASystem::instance();
     if (!system || system->getSystemConfigRevision() == 0 ||
         QFileInfo::exists(getDataFolderFilePath(systemConfigFileName())))
         return;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        const quint64 revision = system->getSystemConfigRevision();
-        if (ConfigFileSave::save(system->getSystemConfig()) != 0)
-            return;
-        if (system->getSystemConfigRevision() == revision)
-            break;
-    }
-    KIV_LOG(4, "The configuration file %s is written again\n",
-            qUtf8Printable(getDataFolderFilePath(systemConfigFileName())));
+    if (ConfigFileSave::writeBack(system->getSystemConfig()) == 0)
+        KIV_LOG(4, "The configuration file %s is written again\n",
+                qUtf8Printable(getDataFolderFilePath(systemConfigFileName())));
 }

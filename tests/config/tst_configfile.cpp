@@ -654,6 +654,7 @@ private slots:
 
     void saveFailureKeepsOldFile()
     {
+        const QString absent = QStringLiteral("absent.xml");
         QCOMPARE(saveSystemConfigToFile(fullConfig(), kFile), 0);
         const QByteArray before = readFile(configPath());
         // A folder where the file should be: nothing can be written.
@@ -680,9 +681,11 @@ private slots:
         setrlimit(RLIMIT_FSIZE, &limit);
         QString problem;
         const int onFullDisk = saveSystemConfigToFile(SystemConfig(), kFile, &problem);
+        const int absentOnFullDisk = saveSystemConfigToFileIfAbsent(SystemConfig(), absent);
         setrlimit(RLIMIT_FSIZE, &saved);
         std::signal(SIGXFSZ, previousHandler);
         QCOMPARE(onFullDisk, -1);
+        QCOMPARE(absentOnFullDisk, -1);
         QCOMPARE(readFile(configPath()), before);
         QCOMPARE(problem, QStringLiteral("File too large"));
         const QString told = KivTest::captureLog()->lines().mid(logged).join(QString());
@@ -693,6 +696,13 @@ private slots:
         // An overwrite leaves no temporary file behind.
         QCOMPARE(saveSystemConfigToFile(SystemConfig(), kFile), 0);
         QCOMPARE(QDir(getDataFolderPath()).entryList(QDir::Files), QStringList{kFile});
+        // Written back only where no file is: one made meanwhile is kept as it is.
+        const QByteArray made = readFile(configPath());
+        QCOMPARE(saveSystemConfigToFileIfAbsent(fullConfig(), kFile), 1);
+        QCOMPARE(readFile(configPath()), made);
+        QCOMPARE(saveSystemConfigToFileIfAbsent(fullConfig(), absent), 0);
+        QCOMPARE(readFile(getDataFolderFilePath(absent)), before);
+        QCOMPARE(QDir(getDataFolderPath()).entryList(QDir::Files), (QStringList{kFile, absent}));
     }
 
     // Each load builds its own queries: loads on several threads at once agree.
