@@ -101,59 +101,45 @@ QString writeWhole(QFileDevice &file, const QByteArray &bytes)
     return QString();
 }
 
-enum class Placed { Written, Present, Failed };
+enum class Outcome { Written, Present, NotOpened, NotWritten };
 
 // Gives the written temporary file the name, only while no file has it.
-Placed placeIfAbsent(const QByteArray &temporary, const QByteArray &path, QString &problem)
+Outcome placeIfAbsent(const QByteArray &temporary, const QByteArray &path, QString &problem)
 {
     if (::renameat2(AT_FDCWD, temporary.constData(), AT_FDCWD, path.constData(),
                     RENAME_NOREPLACE) == 0)
-        return Placed::Written;
+        return Outcome::Written;
     if (errno == EEXIST)
-        return Placed::Present;
+        return Outcome::Present;
     // A file system without that rename (a network share): a second name for the file,
     // which is refused where the name exists.
     if (errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) {
         if (::link(temporary.constData(), path.constData()) == 0) {
             ::unlink(temporary.constData());
-            return Placed::Written;
+            return Outcome::Written;
         }
         if (errno == EEXIST)
-            return Placed::Present;
+            return Outcome::Present;
         // Nor links (a FAT stick): looked for just before the rename.
         if (errno == EPERM || errno == EOPNOTSUPP) {
             struct stat info = {};
             if (::lstat(path.constData(), &info) == 0)
-                return Placed::Present;
+                return Outcome::Present;
             if (::rename(temporary.constData(), path.constData()) == 0)
-                return Placed::Written;
+                return Outcome::Written;
         }
     }
     problem = QString::fromLocal8Bit(std::strerror(errno));
-    return Placed::Failed;
+    return Outcome::NotWritten;
 }
 
-int failed(const QString &problem, QString *error)
+// Written over the file at the path, if any.
+Outcome replaceFile(const QString &path, const QByteArray &bytes, QString &problem)
 {
-    if (error)
-        *error = problem;
-    return -1;
-}
-
-} // namespace
-
-int saveSystemConfigToFile(const SystemConfig &config, const QString &name, QString *error)
-{
-    const QString path = getDataFolderFilePath(name);
-    QString problem;
-    const QByteArray bytes = configFileBytes(config, path, problem);
-    if (!problem.isEmpty())
-        return failed(problem, error);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         problem = file.errorString();
-        KIV_LOG(2, "Cannot open %s for writing: %s\n", qPrintable(path), qPrintable(problem));
-        return failed(problem, error);
+        return Outcome::NotOpened;
     }
     // It holds passwords in clear text. QSaveFile would otherwise take over the old file's
     // permissions. The temporary file goes with `file` unless every step worked.
@@ -161,28 +147,19 @@ int saveSystemConfigToFile(const SystemConfig &config, const QString &name, QStr
     problem = writeWhole(file, bytes);
     if (problem.isEmpty() && !file.commit())
         problem = file.errorString();
-    if (problem.isEmpty())
-        return 0;
-    KIV_LOG(2, "Cannot write %s: %s\n", qPrintable(path), qPrintable(problem));
-    return failed(problem, error);
+    return problem.isEmpty() ? Outcome::Written : Outcome::NotWritten;
 }
 
-int saveSystemConfigToFileIfAbsent(const SystemConfig &config, const QString &name, QString *error)
+// Written only where no file has the path.
+Outcome addFile(const QString &path, const QByteArray &bytes, QString &problem)
 {
-    const QString path = getDataFolderFilePath(name);
-    QString problem;
-    const QByteArray bytes = configFileBytes(config, path, problem);
-    if (!problem.isEmpty())
-        return failed(problem, error);
     // Made readable by its owner only, as it holds passwords in clear text.
     QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
     const int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
     if (fd < 0) {
         problem = QString::fromLocal8Bit(std::strerror(errno));
-        KIV_LOG(2, "Cannot open %s for writing: %s\n", qPrintable(path), qPrintable(problem));
-        return failed(problem, error);
+        return Outcome::NotOpened;
     }
-    Placed placed = Placed::Failed;
     {
         QFile file;
         if (!file.open(fd, QIODevice::WriteOnly | QIODevice::Unbuffered,
@@ -193,16 +170,46 @@ int saveSystemConfigToFileIfAbsent(const SystemConfig &config, const QString &na
             problem = writeWhole(file, bytes);
         }
     }
-    if (problem.isEmpty())
-        placed = placeIfAbsent(temporary, QFile::encodeName(path), problem);
-    if (placed != Placed::Written)
+    const Outcome outcome = problem.isEmpty()
+                                ? placeIfAbsent(temporary, QFile::encodeName(path), problem)
+                                : Outcome::NotWritten;
+    if (outcome != Outcome::Written)
         ::unlink(temporary.constData());
-    if (placed == Placed::Written)
+    return outcome;
+}
+
+int saveConfigFile(const SystemConfig &config, const QString &name, bool replace, QString *error)
+{
+    const QString path = getDataFolderFilePath(name);
+    QString problem;
+    const QByteArray bytes = configFileBytes(config, path, problem);
+    Outcome outcome = Outcome::NotWritten;
+    if (problem.isEmpty()) {
+        outcome = replace ? replaceFile(path, bytes, problem) : addFile(path, bytes, problem);
+        if (outcome == Outcome::NotOpened)
+            KIV_LOG(2, "Cannot open %s for writing: %s\n", qPrintable(path), qPrintable(problem));
+        else if (outcome == Outcome::NotWritten)
+            KIV_LOG(2, "Cannot write %s: %s\n", qPrintable(path), qPrintable(problem));
+    }
+    if (outcome == Outcome::Written)
         return 0;
-    if (placed == Placed::Present)
+    if (outcome == Outcome::Present)
         return 1;
-    KIV_LOG(2, "Cannot write %s: %s\n", qPrintable(path), qPrintable(problem));
-    return failed(problem, error);
+    if (error)
+        *error = problem;
+    return -1;
+}
+
+} // namespace
+
+int saveSystemConfigToFile(const SystemConfig &config, const QString &name, QString *error)
+{
+    return saveConfigFile(config, name, true, error);
+}
+
+int saveSystemConfigToFileIfAbsent(const SystemConfig &config, const QString &name, QString *error)
+{
+    return saveConfigFile(config, name, false, error);
 }
 
 namespace {
