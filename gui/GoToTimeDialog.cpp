@@ -99,6 +99,10 @@ void GoToTimeDialog::showAndFocus()
 
 void GoToTimeDialog::on_okButton_clicked()
 {
+    if (!m_form->dateTimeEdit->confirmShownTime()) {
+        m_form->dateTimeEdit->setFocus(Qt::OtherFocusReason);
+        return;
+    }
     // The edit works in UTC, so the moment does not depend on the machine's time zone.
     emit GoToTime(m_form->dateTimeEdit->dateTime().toMSecsSinceEpoch());
 }

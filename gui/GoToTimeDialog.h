@@ -4,14 +4,15 @@
 
 #include <memory>
 
-class QDateTimeEdit;
 class QKeyEvent;
 class QLabel;
 class QPushButton;
+class TypedDateTimeEdit;
 
 // Frameless, application-modal dialog in which the user types a UTC date and time for the
 // audiogroup window to jump to. OK sends the moment and leaves the dialog open: the
-// receiver hides it. The typed time stays for the next use.
+// receiver hides it. The typed time stays for the next use. A time the field does not show
+// as typed is not sent: the field puts back the time it held, selected.
 class GoToTimeDialog : public AGoToTimeView
 {
     Q_OBJECT
@@ -39,7 +40,7 @@ private:
     struct Form
     {
         QWidget *background = nullptr;
-        QDateTimeEdit *dateTimeEdit = nullptr;
+        TypedDateTimeEdit *dateTimeEdit = nullptr;
         QLabel *formatLabel = nullptr;
         QPushButton *okButton = nullptr;
         QPushButton *cancelButton = nullptr;

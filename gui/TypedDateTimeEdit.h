@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QDateTimeEdit>
 
 class QFocusEvent;
@@ -8,6 +9,8 @@ class QKeyEvent;
 // A date-time edit that also takes a date and time typed in full over its whole text, as in
 // "2020.01.01 00:00:00" after a select-all: the typing starts in the first field, and a
 // separator typed right after a field that filled itself does not skip the next field.
+// A digit that a field cannot take stops the typing there, instead of landing in the
+// fields after it.
 class TypedDateTimeEdit : public QDateTimeEdit
 {
     Q_OBJECT
@@ -15,11 +18,39 @@ public:
     explicit TypedDateTimeEdit(QWidget *parent);
     ~TypedDateTimeEdit() override;
 
+    // True when the text shown reads as the time the edit holds and was not stopped. Else
+    // the edit puts back the time it held before, selected, to be typed again.
+    bool confirmShownTime();
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    bool showsItsTime() const;
+    void stopTyping(int section);
+    void putBack();
+    // What the typing so far says about the fields: nothing once the user edits or moves by
+    // hand.
+    void forgetTyping();
+
     // The last key filled a field and moved on to the next one.
     bool m_movedOn = false;
+    // ... after fewer digits than the field has, because no digit could follow.
+    bool m_movedOnEarly = false;
+    // Digits typed into the field at this index since it was entered.
+    int m_digitsSection = -1;
+    int m_digits = 0;
+    // A digit was refused: the typed characters after it go nowhere until the user edits
+    // or moves by hand.
+    bool m_stopped = false;
+    // The edit mended or reverted a text that did not read as its time (Return, or the
+    // focus leaving), so what it holds now is not what the user saw.
+    bool m_notAsShown = false;
+    // The time put back when a typed one is refused.
+    QDateTime m_held;
 };

@@ -365,21 +365,36 @@ void TestMainDialogs::goToTimeKeys()
     QCOMPARE(dialog->focusWidget(), edit);
 
     // A time typed in full over the whole field is the time sent; as on a keyboard, Shift
-    // goes down before each ":".
-    edit->selectAll();
-    for (const QChar c : QStringLiteral("2020.01.01 00:00:00")) {
-        if (c == QLatin1Char(':')) {
-            QTest::keyPress(edit, Qt::Key_Shift);
-            QTest::keyClick(edit, ':', Qt::ShiftModifier);
-            QTest::keyRelease(edit, Qt::Key_Shift);
+    // goes down before each ":". A digit a field cannot take stops the typing: nothing is
+    // sent, and the field puts back the time it held, selected.
+    const struct
+    {
+        const char *typed;
+        qint64 sent;
+    } typings[] = {{"2020.01.01 00:00:00", 1577836800000},
+                   {"2021.02.30 10:00:00", -1},
+                   {"2026.12.13 24:00:00", -1}};
+    for (const auto &typing : typings) {
+        edit->selectAll();
+        for (const QChar c : QString::fromLatin1(typing.typed)) {
+            if (c == QLatin1Char(':')) {
+                QTest::keyPress(edit, Qt::Key_Shift);
+                QTest::keyClick(edit, ':', Qt::ShiftModifier);
+                QTest::keyRelease(edit, Qt::Key_Shift);
+            } else {
+                QTest::keyClick(edit, c.toLatin1());
+            }
+        }
+        QTest::keyClick(edit, Qt::Key_Return);
+        QCOMPARE(edit->text(), QStringLiteral("2020.01.01 00:00:00"));
+        if (typing.sent < 0) {
+            QCOMPARE(moments.count(), 0);
+            QCOMPARE(edit->findChild<QLineEdit *>()->selectedText(), edit->text());
         } else {
-            QTest::keyClick(edit, c.toLatin1());
+            QCOMPARE(moments.count(), 1);
+            QCOMPARE(moments.takeFirst().at(0).toLongLong(), typing.sent);
         }
     }
-    QTest::keyClick(edit, Qt::Key_Return);
-    QCOMPARE(edit->text(), QStringLiteral("2020.01.01 00:00:00"));
-    QCOMPARE(moments.count(), 1);
-    QCOMPARE(moments.takeFirst().at(0).toLongLong(), qint64(1577836800000));
 
     edit->setDateTime(QDateTime::fromMSecsSinceEpoch(kTypedMs, Qt::UTC));
     KivTest::saveShot(dialog, QStringLiteral("go-to-time"));
