@@ -17,7 +17,9 @@ public:
                  const QString &filter, const QString &suffix)
         : QFileDialog(parent, caption, folder, filter), m_suffix(suffix)
     {
-        // A platform's own dialog, where one is used, adds it at least to a plain name.
+        // A desktop's own dialog would ask about the name as typed and never come here.
+        if (!suffix.isEmpty())
+            setOption(QFileDialog::DontUseNativeDialog);
         setDefaultSuffix(suffix);
     }
 

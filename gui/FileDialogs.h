@@ -15,7 +15,8 @@ QString chooseFileToOpen(QWidget *parent, const QString &caption, const QString 
                          const QString &filter);
 // The chosen target, empty when the user cancels; an existing file is confirmed first. A
 // name typed without the suffix (such as "db") gets it, so that the file shows under the
-// filter where it is looked for again.
+// filter where it is looked for again. Always the toolkit's own dialog, which adds the
+// suffix before it asks about overwriting.
 QString chooseFileToSave(QWidget *parent, const QString &caption, const QString &folder,
                          const QString &filter, const QString &suffix);
 const QString &styleSheet();
