@@ -8,8 +8,8 @@ namespace FileDialogs {
 namespace {
 
 // A file dialog that gives a typed name its suffix before it takes it, so that it asks
-// about overwriting the file it will write. The default suffix alone is not added to a name
-// with a point of its own, such as "Show 2024.03.31".
+// about overwriting the file it will write. A name with a point of its own, such as
+// "Show 2024.03.31", gets the suffix too; a folder's name opens the folder.
 class SuffixDialog : public QFileDialog
 {
 public:
@@ -20,23 +20,30 @@ public:
         // A desktop's own dialog would ask about the name as typed and never come here.
         if (!suffix.isEmpty())
             setOption(QFileDialog::DontUseNativeDialog);
-        setDefaultSuffix(suffix);
     }
 
     void accept() override
     {
+        QWidget *focused = focusWidget();
         const QStringList files = selectedFiles();
         if (!m_suffix.isEmpty() && files.size() == 1) {
             const QFileInfo chosen(files.first());
             if (!chosen.isDir() &&
                 !chosen.fileName().endsWith(QLatin1Char('.') + m_suffix, Qt::CaseInsensitive)) {
                 // The name field takes a selected file only while it has no focus.
-                if (QWidget *focused = focusWidget())
+                if (focused)
                     focused->clearFocus();
-                selectFile(chosen.filePath() + QLatin1Char('.') + m_suffix);
+                QString path = chosen.filePath();
+                if (!path.endsWith(QLatin1Char('.')))
+                    path += QLatin1Char('.');
+                selectFile(path + m_suffix);
             }
         }
         QFileDialog::accept();
+        // Still open (No to the overwrite question, a folder entered): the name can be
+        // typed again at once.
+        if (isVisible() && focused)
+            focused->setFocus(Qt::OtherFocusReason);
     }
 
 private:
