@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace {
 
 QFont buttonFont()
@@ -86,7 +88,8 @@ QString HijackRequestView::messageText(const QString &instrumentName)
 {
     // arg() does not look into the name again: "%" signs in it stay as they are.
     return tr("Instrument %1 needs to perform a hijack in order to continue acquisition.\n"
-              "Changed settings could lead to wrong renderings of old data.")
+              "Changed settings could lead to wrong renderings of old data.\n"
+              "Another client is logged in to this meter.")
         .arg(instrumentName);
 }
 
@@ -99,7 +102,26 @@ void HijackRequestView::onShowDialog(const HijackPermissionRequest &request)
         return;
     m_request = request;
     m_confirmationMessage->setText(messageText(request.getInstrumentName()));
+    fitMessage();
     onShow();
+}
+
+void HijackRequestView::fitMessage()
+{
+    // The message takes the lines it needs (larger text, a long name); the buttons and the
+    // window move down by as much. The form's label holds three lines at 96 dpi.
+    const QRect form(42, 14, 340, 54);
+    const int grown =
+        std::max(0, m_confirmationMessage->heightForWidth(form.width()) - form.height());
+    m_confirmationMessage->setFixedSize(form.width(), form.height() + grown);
+    m_confirmationMessage->move(form.topLeft());
+    m_okButton->move(40, 114 + grown);
+    m_cancelButton->move(240, 114 + grown);
+    m_background->setMaximumSize(508, std::max(380, 170 + grown));
+    m_background->setMinimumSize(426, 150 + grown);
+    m_background->resize(m_background->width(), 170 + grown);
+    setMinimumSize(426, 150 + grown);
+    resize(width(), 170 + grown);
 }
 
 void HijackRequestView::onOkButtonClick()

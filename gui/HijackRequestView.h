@@ -29,6 +29,7 @@ public slots:
 
 private:
     void setupForm();
+    void fitMessage();
 
     QLabel *m_confirmationMessage = nullptr;
     QWidget *m_background = nullptr;

@@ -70,7 +70,11 @@ void TestHijackView::answersCarryTheRequestShownLast()
     QCOMPARE(message->text(),
              QStringLiteral("Instrument Studio %1 100% needs to perform a hijack in order to "
                             "continue acquisition.\nChanged settings could lead to wrong "
-                            "renderings of old data."));
+                            "renderings of old data.\nAnother client is logged in to this "
+                            "meter."));
+    // Every line of it shows, above the buttons.
+    QVERIFY(message->height() >= message->heightForWidth(message->width()));
+    QVERIFY(message->geometry().bottom() < allow->y());
 
     // The system repeats the pending request every cycle: the window must not be raised
     // again each time, or it covers any box opened after it.

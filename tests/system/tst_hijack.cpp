@@ -126,7 +126,7 @@ void TestHijack::allowTakesTheMeterOver()
     QCOMPARE(view->findChild<QLabel *>(QStringLiteral("confirmationMessage"))->text(),
              QStringLiteral("Instrument Studio needs to perform a hijack in order to continue "
                             "acquisition.\nChanged settings could lead to wrong renderings of "
-                            "old data."));
+                            "old data.\nAnother client is logged in to this meter."));
     const QString shotDir = qEnvironmentVariable("KIV_SHOTS_DIR");
     if (!shotDir.isEmpty() && QDir().mkpath(shotDir))
         QVERIFY(view->grab().save(shotDir + QStringLiteral("/hijack.png")));
