@@ -39,6 +39,10 @@ void SettingsConfigManagementOperation::requestSave()
 
 void SettingsConfigManagementOperation::requestCancel()
 {
+    // Esc pressed after OK, before "Saving Settings..." shows, would close the dialog once a
+    // refused save returns to editing, and the edits would be lost: the Save decides.
+    if (m_saveRequested || m_state == StateSaving || m_state == StateBackToEditing)
+        return;
     m_cancelRequested = true;
     setShowResult(false);
 }
@@ -136,7 +140,7 @@ void SettingsConfigManagementOperation::stepSaving()
 
 void SettingsConfigManagementOperation::backToEditing()
 {
-    // A Save or Cancel that arrived meanwhile stays for the next editing cycle.
+    // A Save that arrived meanwhile stays for the next editing cycle.
     restart();
     m_state = StateEditing;
 }

@@ -16,7 +16,8 @@ public:
     SettingsConfigManagementOperation(int type, int id);
     ~SettingsConfigManagementOperation() override;
 
-    // The dialog's Save and Cancel (or its closing), through the system controller.
+    // The dialog's Save and Cancel (or its closing), through the system controller. A Cancel
+    // that comes while a Save is pending is dropped.
     void requestSave();
     void requestCancel();
 
