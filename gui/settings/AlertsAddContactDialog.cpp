@@ -3,6 +3,7 @@
 #include "SettingsStyles.h"
 
 #include <ASystem.h>
+#include <DialogKeys.h>
 #include <DialogStyles.h>
 #include <TextRoom.h>
 
@@ -140,12 +141,8 @@ void AlertsAddContactDialog::on_cancelButton_clicked()
 void AlertsAddContactDialog::keyPressEvent(QKeyEvent *event)
 {
     ADialog::keyPressEvent(event);
-    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter)
-        return;
-    event->accept();
     // The window's own focus child: the box may not be the active window yet.
-    if (focusWidget() == m_form->cancelButton)
-        m_form->cancelButton->click();
-    else
-        m_form->okButton->click();
+    QPushButton *confirm = focusWidget() == m_form->cancelButton ? m_form->cancelButton
+                                                                 : m_form->okButton;
+    answerDialogKey(event, confirm, m_form->cancelButton);
 }

@@ -29,7 +29,7 @@ public slots:
     void on_cancelButton_clicked();
 
 protected:
-    // Return and Enter act as OK, or as CANCEL when that has the focus. Escape does nothing.
+    // Return and Enter act as OK, or as CANCEL when that has the focus; Escape as CANCEL.
     void keyPressEvent(QKeyEvent *event) override;
 
 private:

@@ -482,8 +482,8 @@ void TestSettingsPages::addContactDialog_data()
                             << false << "Ann Lee" << "";
     QTest::newRow("Enter on CANCEL") << "Ann" << "Lee" << "ann@example.com" << int(Qt::Key_Enter)
                                      << true << "" << "";
-    QTest::newRow("Escape does nothing") << "Ann" << "Lee" << "ann@example.com"
-                                         << int(Qt::Key_Escape) << false << "" << "";
+    QTest::newRow("Escape cancels") << "Ann" << "Lee" << "ann@example.com" << int(Qt::Key_Escape)
+                                    << false << "" << "";
 }
 
 void TestSettingsPages::addContactDialog()
@@ -529,8 +529,8 @@ void TestSettingsPages::addContactDialog()
     QCOMPARE(m_fake.callCount(QStringLiteral("showAlert")), alert.isEmpty() ? 0 : 1);
     if (!alert.isEmpty())
         QCOMPARE(m_fake.lastCall(QStringLiteral("showAlert")).args.value(0).toString(), alert);
-    // Left only through OK with an accepted contact or through CANCEL.
-    const bool left = !added.isEmpty() || focusOnCancel;
+    // Left only through OK with an accepted contact or through CANCEL (Escape).
+    const bool left = !added.isEmpty() || focusOnCancel || key == Qt::Key_Escape;
     QCOMPARE(dialog->isVisible(), !left);
     if (left) {
         // The fields keep their texts for the next contact.
