@@ -3,6 +3,8 @@
 #include "DialogStyles.h"
 #include "GUIFactory.h"
 
+#include <KivConstants.h>
+
 #include <QFont>
 #include <QLabel>
 #include <QPushButton>
@@ -87,9 +89,8 @@ void HijackRequestView::setupForm()
 QString HijackRequestView::messageText(const QString &instrumentName)
 {
     // arg() does not look into the name again: "%" signs in it stay as they are.
-    return tr("Instrument %1 needs to perform a hijack in order to continue acquisition.\n"
-              "Changed settings could lead to wrong renderings of old data.\n"
-              "Another client is logged in to this meter.")
+    return QString::fromUtf8(KivConstants::kMsgHijackRequest)
+        .append(QStringLiteral("\nAnother client is logged in to this meter."))
         .arg(instrumentName);
 }
 
