@@ -144,6 +144,9 @@ void StopCauses::samplesCame()
     endMeterCause(m_dataRefused, "samples come again");
     endQuietMeterCause(m_status, "samples come again");
     endQuietMeterCause(m_sessions, "the meter keeps this program's session again");
+    // Samples came: whatever the lights said of a held status or a bad reply is past.
+    dimMeterCause(m_status);
+    dimMeterCause(m_malformed);
 }
 
 void StopCauses::takeOverAsked()
@@ -202,11 +205,12 @@ void StopCauses::statusHeld(const char *request, int code, qint64 retryMs)
 void StopCauses::beginMeterCause(MeterCause &cause, const QString &text)
 {
     cause.seen = m_now();
-    if (cause.text == text)
+    if (cause.text == text && cause.lit)
         return;
     if (cause.text.isEmpty())
         cause.since = cause.seen;
     cause.text = text;
+    cause.lit = true;
     publishAll();
 }
 
@@ -217,6 +221,15 @@ void StopCauses::endMeterCause(MeterCause &cause, const char *again)
     KIV_LOG(4, "Device[%s] %s, %lld s after: %s\n", meterName(), again,
             static_cast<long long>((m_now() - cause.since) / 1000), qUtf8Printable(cause.text));
     cause.text.clear();
+    cause.lit = false;
+    publishAll();
+}
+
+void StopCauses::dimMeterCause(MeterCause &cause)
+{
+    if (!cause.lit)
+        return;
+    cause.lit = false;
     publishAll();
 }
 
@@ -231,10 +244,10 @@ void StopCauses::publish(const QString &name)
     // The meter's own cause comes first: while it holds, none of its audiogroups gets
     // samples, whatever else keeps one of them from its own.
     QString cause = m_linkCause;
-    for (const QString *text : {&m_password.text, &m_dataRefused.text, &m_sessions.text,
-                                &m_takeOver.text, &m_malformed.text, &m_status.text})
-        if (cause.isEmpty())
-            cause = *text;
+    for (const MeterCause *meterCause :
+         {&m_password, &m_dataRefused, &m_sessions, &m_takeOver, &m_malformed, &m_status})
+        if (cause.isEmpty() && meterCause->lit)
+            cause = meterCause->text;
     if (cause.isEmpty()) {
         auto it = m_agCauses.constFind(name);
         if (it != m_agCauses.constEnd())

@@ -59,8 +59,9 @@ public:
     // samples between, which is told, and until samples come: the meter is then logged in
     // again only every retryMs.
     bool dataRefused(qint64 retryMs);
-    // A data reply with samples: a take-over the user allowed and refused data have ended;
-    // the session and status causes end once quiet for kQuietMs.
+    // A data reply with samples: a take-over the user allowed and refused data have ended; a
+    // held status and replies not well-formed leave the lights at once (samples come), and
+    // their end is logged once quiet for kQuietMs, as is the sessions' end.
     void samplesCame();
 
     // Another client holds the meter's session and the user is asked whether to take it
@@ -93,17 +94,21 @@ private:
         qint64 since = 0;
     };
     // A cause of the whole meter; empty text while it does not hold. seen: when it was last
-    // begun or seen again.
+    // begun or seen again. lit: shown on the lights; off once samples came, while its end
+    // waits for the quiet time.
     struct MeterCause
     {
         QString text;
         qint64 since = 0;
         qint64 seen = 0;
+        bool lit = false;
     };
     void beginMeterCause(MeterCause &cause, const QString &text);
     void endMeterCause(MeterCause &cause, const char *again);
     // Ends the cause once it was not seen for kQuietMs.
     void endQuietMeterCause(MeterCause &cause, const char *again);
+    // Takes the cause off the lights; still logged as ended once quiet.
+    void dimMeterCause(MeterCause &cause);
     // Adds now to the times and forgets those before the window; how many are left.
     int countWithinWindow(QList<qint64> &times) const;
     const char *meterName() const { return m_nameUtf8.constData(); }

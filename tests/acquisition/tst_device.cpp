@@ -415,6 +415,11 @@ void DeviceTest::invalidSuccessDoesNotAdvance()
     QVERIFY2(told.startsWith("the meter at http://127.0.0.1:80 sends a reply that is not "
                              "well-formed XML"),
              qPrintable(told));
+    // Samples that come again take it off the lights at once.
+    feed(ARequest::LOGIN, loginReply(0));
+    m_device->step();
+    feed(ARequest::GETDATA, dataReply(0));
+    QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), QString());
 }
 
 void DeviceTest::loginPacing()
