@@ -235,8 +235,33 @@ void DBExportManager::writeStep(AAgDataModel *source)
         finishFile();
 }
 
+QString DBExportManager::sideFileInTheWay() const
+{
+    // A journal beside the target would be played back into the new file, and removing it
+    // would lose the newest content of a database still in use or not closed cleanly: such a
+    // target is kept, and the user chooses another.
+    const bool targetThere = QFileInfo::exists(m_destinationPath);
+    for (const QString &suffix : sqliteSideFileSuffixes()) {
+        const QFileInfo side(m_destinationPath + suffix);
+        if (!side.exists() && !side.isSymLink())
+            continue;
+        if (targetThere)
+            return QStringLiteral("%1 exists: the chosen database is in use or was not closed "
+                                  "cleanly, and was left as it is")
+                .arg(side.filePath());
+        return QStringLiteral("%1 is in the way of the export's file and was left as it is")
+            .arg(side.filePath());
+    }
+    return QString();
+}
+
 void DBExportManager::createDestination()
 {
+    const QString inTheWay = sideFileInTheWay();
+    if (!inTheWay.isEmpty()) {
+        setError(cannotCreate(), inTheWay);
+        return;
+    }
     // Written beside the target under a name of its own; a temporary file that a killed run
     // left there is replaced.
     m_partMade = true;
@@ -270,18 +295,10 @@ void DBExportManager::finishFile()
         setError(QStringLiteral("Export operation failed"), problem);
         return;
     }
-    // A journal beside the target would be played back into the new file, and removing it
-    // would lose the newest content of a database still in use or not closed cleanly: such a
-    // target is kept, and the user chooses another.
-    for (const QString &suffix : sqliteSideFileSuffixes()) {
-        const QFileInfo side(m_destinationPath + suffix);
-        if (side.exists() || side.isSymLink()) {
-            setError(QStringLiteral("Export operation failed"),
-                     QStringLiteral("%1 exists: the chosen database is in use or was not closed "
-                                    "cleanly, and was left as it is")
-                         .arg(side.filePath()));
-            return;
-        }
+    const QString inTheWay = sideFileInTheWay();
+    if (!inTheWay.isEmpty()) {
+        setError(QStringLiteral("Export operation failed"), inTheWay);
+        return;
     }
     // rename(2) replaces the target in one step: a kill leaves the old file or the new one.
     const bool replacing = QFile::exists(m_destinationPath);

@@ -53,6 +53,9 @@ public:
 private:
     QString partPath() const;
     void writeStep(AAgDataModel *source);
+    // Why a side file of the target keeps the export from taking its place; empty when none
+    // does. Asked before the copy starts too, so a long export does not fail only at its end.
+    QString sideFileInTheWay() const;
     void createDestination();
     // The whole file in the target's place.
     void finishFile();

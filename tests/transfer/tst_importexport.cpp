@@ -518,6 +518,13 @@ private slots:
         QTest::newRow("no samples") << "empty"
                                     << "Could not perform export because invalid export data"
                                     << false;
+        // Refused before the copy, not at its end; "@" stands for the target.
+        QTest::newRow("a journal with no database beside it")
+            << "journal"
+            << "Export operation was failed because: \"Could not create the export database at "
+               "the specified location: @-journal is in the way of the export's file and was "
+               "left as it is\""
+            << false;
     }
     void exportEndsWithoutAPartialFile()
     {
@@ -531,6 +538,9 @@ private slots:
         InstrumentConfig ic(kInstrument);
         QCOMPARE(source.init(0, ic, AgConfig(kSource), false, QString()), 0);
         const QString target = file(QStringLiteral("export.db"));
+        message.replace(QLatin1Char('@'), target);
+        if (kind == QLatin1String("journal"))
+            QVERIFY(writeFile(target + QStringLiteral("-journal"), QByteArray("a journal")));
         DBExportManager manager;
         const qint64 from = kind == QLatin1String("empty") ? 0 : kT0;
         QCOMPARE(manager.startExport(ic, AgConfig(kSource), from, kT0 + 299900, target), 0);
@@ -541,6 +551,10 @@ private slots:
             QVERIFY(QFileInfo::exists(target + QStringLiteral(".part")));
             QVERIFY(manager.getProgressValue() > 0);
             QCOMPARE(manager.cancel(), 0);
+        }
+        if (kind == QLatin1String("journal")) {
+            manager.process(0, read);
+            QVERIFY(manager.getState() != DBExportManager::Running);
         }
         QVERIFY(runExport(manager, read));
         QCOMPARE(manager.isCompleted(), completed);
