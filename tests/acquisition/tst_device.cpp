@@ -420,6 +420,9 @@ void DeviceTest::invalidSuccessDoesNotAdvance()
     m_device->step();
     feed(ARequest::GETDATA, dataReply(0));
     QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), QString());
+    // The same bad reply again, within its quiet minute, is back on them.
+    feed(ARequest::LOGIN, loginReply(0).left(60));
+    QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), told);
 }
 
 void DeviceTest::loginPacing()
