@@ -525,6 +525,13 @@ private slots:
                "the specified location: @-journal is in the way of the export's file and was "
                "left as it is\""
             << false;
+        // A database in use, or not closed cleanly, keeps its newest content.
+        QTest::newRow("a database with its -wal")
+            << "inuse"
+            << "Export operation was failed because: \"Could not create the export database at "
+               "the specified location: @-wal exists: the chosen database is in use or was not "
+               "closed cleanly, and was left as it is\""
+            << false;
     }
     void exportEndsWithoutAPartialFile()
     {
@@ -541,6 +548,11 @@ private slots:
         message.replace(QLatin1Char('@'), target);
         if (kind == QLatin1String("journal"))
             QVERIFY(writeFile(target + QStringLiteral("-journal"), QByteArray("a journal")));
+        const bool inUse = kind == QLatin1String("inuse");
+        if (inUse) {
+            QVERIFY(writeFile(target, QByteArray("a database")));
+            QVERIFY(writeFile(target + QStringLiteral("-wal"), QByteArray("its newest pages")));
+        }
         DBExportManager manager;
         const qint64 from = kind == QLatin1String("empty") ? 0 : kT0;
         QCOMPARE(manager.startExport(ic, AgConfig(kSource), from, kT0 + 299900, target), 0);
@@ -552,7 +564,7 @@ private slots:
             QVERIFY(manager.getProgressValue() > 0);
             QCOMPARE(manager.cancel(), 0);
         }
-        if (kind == QLatin1String("journal")) {
+        if (kind == QLatin1String("journal") || inUse) {
             manager.process(0, read);
             QVERIFY(manager.getState() != DBExportManager::Running);
         }
@@ -560,7 +572,13 @@ private slots:
         QCOMPARE(manager.isCompleted(), completed);
         QCOMPARE(manager.getMessage(), message);
         for (const char *suffix : {"", "-wal", ".part"})
-            QVERIFY2(!QFileInfo::exists(target + QLatin1String(suffix)), suffix);
+            QVERIFY2(QFileInfo::exists(target + QLatin1String(suffix)) == (inUse && *suffix != '.'),
+                     suffix);
+        if (inUse) {
+            QFile wal(target + QStringLiteral("-wal"));
+            QVERIFY(wal.open(QIODevice::ReadOnly));
+            QCOMPARE(wal.readAll(), QByteArray("its newest pages"));
+        }
         source.close();
     }
 
