@@ -58,8 +58,9 @@ namespace {
 constexpr int kMaxFileNameBytes = 255;
 
 // The longest name made from the audiogroup's database file: the file, the remake's copy and
-// a file found in its place, each with what SQLite keeps beside it; the mark of an import; a
-// program's backup with its journal, for the widest program id and start the store writes.
+// a file found in its place, each with what SQLite keeps beside it; the marks of an import
+// and an export; a program's backup with its journal, for the widest program id and start
+// the store writes.
 int longestAgFileNameBytes(const QString &instrumentName, const QString &sourceName)
 {
     const QString file = agDbFileName(instrumentName, sourceName);
@@ -69,7 +70,8 @@ int longestAgFileNameBytes(const QString &instrumentName, const QString &sourceN
                             backupDbFileName(instrumentName, sourceName,
                                              std::numeric_limits<qint64>::min(),
                                              KivConstants::kTimestampCeilingMs - 1)};
-    int longest = importMarkPath(file).toUtf8().size();
+    int longest =
+        std::max(importMarkPath(file).toUtf8().size(), exportMarkPath(file).toUtf8().size());
     for (const QString &base : bases) {
         for (const QString &suffix : sqliteSideFileSuffixes())
             longest = std::max(longest, (base + suffix).toUtf8().size());

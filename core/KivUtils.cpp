@@ -344,6 +344,11 @@ QString importMarkPath(const QString &dbPath)
     return dbPath + QStringLiteral(".import");
 }
 
+QString exportMarkPath(const QString &dbPath)
+{
+    return dbPath + QStringLiteral(".export");
+}
+
 QString agDataZoomLevelTableName(int level)
 {
     return QStringLiteral("%1%2").arg(QStringLiteral("AgDataZoomLevel")).arg(level);

@@ -70,10 +70,12 @@ QString backupDbFileName(const QString &instrumentName, const QString &agName, q
                          qint64 programStart);
 // Names made beside a database file: the copy that takes the place of a removed one; a file
 // found in its place, set aside with the local time it was found (a count from 2 when that
-// name is taken); the mark of an import into it that has not finished.
+// name is taken); the marks of an import into it and of an export from it that have not
+// finished.
 QString remakeCopyPath(const QString &dbPath);
 QString foundFilePath(const QString &dbPath, const QDateTime &foundAt, int count);
 QString importMarkPath(const QString &dbPath);
+QString exportMarkPath(const QString &dbPath);
 QString agDataZoomLevelTableName(int level);
 // "KIV_documentation.pdf" beside the program.
 QString documentationFilePath();

@@ -7,7 +7,7 @@
 #include <ConfigNames.h>
 #include <DBImportViewController.h>
 #include <GetConfigResponse.h>
-#include <ImportMarker.h>
+#include <TransferMarks.h>
 #include <InstrumentManager.h>
 #include <KivConstants.h>
 #include <KivUtils.h>

@@ -22,6 +22,7 @@
 #include <SystemConfigXml.h>
 #include <SystemJanitor.h>
 #include <SystemViewController.h>
+#include <UnfinishedExports.h>
 #include <UnfinishedImports.h>
 
 #include <sqlite3.h>
@@ -126,6 +127,7 @@ int SystemController::init()
         config.setManualAcquisitionOn(false);
     // Before any audiogroup opens its file.
     const QString unfinishedImports = UnfinishedImports::clear(config);
+    const QString unfinishedExports = UnfinishedExports::clear(config);
 
     auto *manager = new InstrumentManager();
     system->setInstrumentManager(manager);
@@ -146,6 +148,8 @@ int SystemController::init()
                 system->showAlert(notes.alertText());
             if (!unfinishedImports.isEmpty())
                 system->showAlert(unfinishedImports);
+            if (!unfinishedExports.isEmpty())
+                system->showAlert(unfinishedExports);
         }
         view->updateSystemConfig(config);
     }

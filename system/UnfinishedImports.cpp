@@ -2,7 +2,7 @@
 
 #include "ConfigFileSave.h"
 
-#include <ImportMarker.h>
+#include <TransferMarks.h>
 #include <KivUtils.h>
 #include <ORQLogging.h>
 #include <SystemConfig.h>
@@ -66,9 +66,9 @@ bool removeDbFiles(const QString &dbPath)
 
 QString sourceText(const ImportMarker::Found &mark)
 {
-    return mark.sourcePath.isEmpty()
+    return mark.otherPath.isEmpty()
                ? QStringLiteral("a file")
-               : QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(mark.sourcePath));
+               : QStringLiteral("\"%1\"").arg(QDir::toNativeSeparators(mark.otherPath));
 }
 
 QString namesText(const Names &names)

@@ -6,6 +6,7 @@
 #include <ORQLogging.h>
 #include <SystemConfig.h>
 #include <SystemConfigXml.h>
+#include <TransferMarks.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -106,9 +107,27 @@ void DBExportManager::reset()
     m_problem.clear();
 }
 
+QString DBExportManager::partPathOf(const QString &target)
+{
+    return target + QLatin1String(kPartSuffix);
+}
+
 QString DBExportManager::partPath() const
 {
-    return m_destinationPath + QLatin1String(kPartSuffix);
+    return partPathOf(m_destinationPath);
+}
+
+QString DBExportManager::dbPath() const
+{
+    return getAgDbFilePath(m_instrumentConfig.getName(), m_agConfig.getName());
+}
+
+void DBExportManager::unmark()
+{
+    if (!ExportMarker::remove(dbPath()))
+        KIV_LOG(3, "Export to %s ended, but its mark %s could not be removed\n",
+                qUtf8Printable(m_destinationPath),
+                qUtf8Printable(ExportMarker::pathFor(dbPath())));
 }
 
 int DBExportManager::getState() const
@@ -152,7 +171,7 @@ void DBExportManager::discardUnfinished()
     if (!m_partMade)
         return;
     // The audiogroup goes (deleted, its meter deleted) or the program closes during the copy
-    // (Quit, a logout's SIGTERM).
+    // (Quit, a logout's SIGTERM). The mark stays, so that the next start tells it.
     const bool removed = removePart();
     KIV_LOG(2,
             "Export of %s %s to %s stopped before it finished: its audiogroup was removed or the "
@@ -262,6 +281,14 @@ void DBExportManager::createDestination()
         setError(cannotCreate(), inTheWay);
         return;
     }
+    // On disk before the temporary file: a kill from here on is told at the next start.
+    QString markProblem;
+    if (!ExportMarker::write(dbPath(), m_destinationPath, &markProblem))
+        KIV_LOG(3,
+                "Export to %s: its mark %s could not be written (%s); a kill during the copy "
+                "will not be told at the next start\n",
+                qUtf8Printable(m_destinationPath),
+                qUtf8Printable(ExportMarker::pathFor(dbPath())), qUtf8Printable(markProblem));
     // Written beside the target under a name of its own; a temporary file that a killed run
     // left there is replaced.
     m_partMade = true;
@@ -311,6 +338,7 @@ void DBExportManager::finishFile()
         return;
     }
     m_partMade = false;
+    unmark();
     if (!syncFolderOf(m_destinationPath))
         KIV_LOG(3,
                 "Export to %s: its folder could not be synced; a power cut may lose the "
@@ -389,6 +417,7 @@ void DBExportManager::dispose()
     closeDestination();
     // The target was never touched: only the temporary file goes.
     const bool removed = removePart();
+    unmark();
     if (m_error) {
         m_failed = true;
         const QString reason = m_message;

@@ -16,6 +16,8 @@ class AAgDataModel;
 // retried up to 5 times. The file is written as "<target>.part" and takes the target's place
 // only once it is whole and synced, so the target is never a part of an export. A failed,
 // cancelled or interrupted export removes its temporary file; the target stays as it was.
+// A mark in the data folder tells the next start of an export that a kill or a close cut
+// short.
 class DBExportManager : public ADBExportManager
 {
 public:
@@ -50,8 +52,15 @@ public:
     qint64 getProgressTotal() const override { return m_periodEnd - m_periodStart; }
     int getState() const;
 
+    // The temporary file an export to target writes.
+    static QString partPathOf(const QString &target);
+
 private:
     QString partPath() const;
+    // The audiogroup's database, beside which the export's mark stands.
+    QString dbPath() const;
+    // The export ended while the program runs: its mark goes.
+    void unmark();
     void writeStep(AAgDataModel *source);
     // Why a side file of the target keeps the export from taking its place; empty when none
     // does. Asked before the copy starts too, so a long export does not fail only at its end.

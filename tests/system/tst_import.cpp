@@ -12,7 +12,7 @@
 #include <DBImportViewController.h>
 #include <GuiShots.h>
 #include <ImportFixtures.h>
-#include <ImportMarker.h>
+#include <TransferMarks.h>
 #include <InstrumentManager.h>
 #include <KIVAlertBox.h>
 #include <KivProgram.h>
@@ -644,8 +644,8 @@ private slots:
         QTest::newRow("over an earlier export") << true;
     }
     // The program killed while the slices are written: the target is as it was (absent, or the
-    // earlier export), only the temporary file is left beside it, and the next export replaces
-    // that with the whole file.
+    // earlier export), only the temporary file is left beside it, and the next start tells
+    // it and removes that file.
     void exportKilledDuringTheCopy()
     {
         QFETCH(bool, replacing);
@@ -671,6 +671,18 @@ private slots:
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), whole + QStringList{"export.db.part"});
 
         QVERIFY(m_harness.restart());
+        const QString shown = QDir::toNativeSeparators(target);
+        const QString told =
+            QStringLiteral("The export of %1 %2 to \"%3\" did not finish: KIV ended during the "
+                           "copy. \"%3\" %4, and its incomplete copy \"%3.part\" was removed. "
+                           "Please export the audiogroup again.")
+                .arg(kStudio, kMain, shown,
+                     replacing ? QStringLiteral("was left as it was")
+                               : QStringLiteral("was not written"));
+        QVERIFY2(m_harness.waitForAlert(told),
+                 qPrintable(m_harness.system()->alerts().join(QStringLiteral(" / "))));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), whole);
+        QVERIFY(!QFileInfo::exists(db + QStringLiteral(".export")));
         m_alertsBefore = m_harness.system()->alerts().size();
         AAudioGroup *group =
             m_harness.system()->getInstrumentManager()->findAudioGroup(kStudio, kMain);

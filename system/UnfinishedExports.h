@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+class SystemConfig;
+
+// At start: an export the last run did not finish (killed, crashed, power cut, or closed
+// during the copy) is told, in the log and, for an audiogroup still configured, in the
+// start-up box. Its target was never touched; the temporary file it left beside the target
+// goes.
+class UnfinishedExports
+{
+public:
+    // The start-up box's text, empty when there was nothing to tell.
+    static QString clear(const SystemConfig &config);
+};

@@ -1,0 +1,111 @@
+#include "TransferMarks.h"
+
+#include <KivUtils.h>
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Only marks of audiogroup databases ("I__<meter>A__<audiogroup>_kivDb.db"): what a mark
+// names is deleted at start.
+const char kDbPattern[] = "I__*_kivDb.db";
+
+using MarkPath = QString (*)(const QString &dbPath);
+
+bool writeMark(const QString &path, const QString &otherPath, QString *error)
+{
+    QFile file(path);
+    const QByteArray text = otherPath.toUtf8();
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+                   file.write(text) == text.size() && file.flush();
+    QString reason = file.errorString();
+    if (written && ::fsync(file.handle()) != 0) {
+        written = false;
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    file.close();
+    if (written && syncFolderOf(path))
+        return true;
+    if (error)
+        *error = written ? QStringLiteral("its folder could not be synced") : reason;
+    QFile::remove(path);
+    return false;
+}
+
+bool removeMark(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    // A removal lost to a power cut would have the next start take a finished transfer for
+    // an unfinished one.
+    return QFile::remove(path) && syncFolderOf(path);
+}
+
+QList<TransferMark> findMarks(MarkPath markPath)
+{
+    QList<TransferMark> found;
+    const QDir folder(getDataFolderPath());
+    const QStringList names = folder.entryList({markPath(QLatin1String(kDbPattern))},
+                                               QDir::Files | QDir::Hidden, QDir::Name);
+    const int suffixLength = markPath(QString()).size();
+    for (const QString &name : names) {
+        TransferMark mark;
+        mark.markerPath = folder.filePath(name);
+        mark.dbPath = mark.markerPath.chopped(suffixLength);
+        QFile file(mark.markerPath);
+        if (file.open(QIODevice::ReadOnly))
+            mark.otherPath = QString::fromUtf8(file.readAll());
+        found.append(mark);
+    }
+    return found;
+}
+
+} // namespace
+
+QString ImportMarker::pathFor(const QString &dbPath)
+{
+    return importMarkPath(dbPath);
+}
+
+bool ImportMarker::write(const QString &dbPath, const QString &sourcePath, QString *error)
+{
+    return writeMark(pathFor(dbPath), sourcePath, error);
+}
+
+bool ImportMarker::remove(const QString &dbPath)
+{
+    return removeMark(pathFor(dbPath));
+}
+
+QList<ImportMarker::Found> ImportMarker::findAll()
+{
+    return findMarks(importMarkPath);
+}
+
+QString ExportMarker::pathFor(const QString &dbPath)
+{
+    return exportMarkPath(dbPath);
+}
+
+bool ExportMarker::write(const QString &dbPath, const QString &targetPath, QString *error)
+{
+    return writeMark(pathFor(dbPath), targetPath, error);
+}
+
+bool ExportMarker::remove(const QString &dbPath)
+{
+    return removeMark(pathFor(dbPath));
+}
+
+QList<TransferMark> ExportMarker::findAll()
+{
+    return findMarks(exportMarkPath);
+}
