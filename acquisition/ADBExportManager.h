@@ -21,6 +21,9 @@ public:
     // -1 when no export runs.
     virtual int cancel() = 0;
     virtual void reset() = 0;
+    // The audiogroup is removed: as reset(), and an export under way, which the removal ended,
+    // is not told at the next start as one the program did not finish.
+    virtual void resetForRemoval() { reset(); }
     virtual bool isStarted() const = 0;
     virtual bool isFinished() const = 0;
     virtual bool isCompleted() const = 0;

@@ -119,7 +119,11 @@ ProgramCalculationData AgController::getCalculationData() const
 
 void AgController::finish()
 {
-    m_exportManager->reset();
+    // Set on every audiogroup removed from the configuration, imported or not.
+    if (m_deleteImportedDbOnClose.load())
+        m_exportManager->resetForRemoval();
+    else
+        m_exportManager->reset();
     m_dataModel.close();
     deleteImportedDb();
 }

@@ -7,6 +7,7 @@
 #include <TransferMarks.h>
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -32,6 +33,22 @@ bool exists(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
+// Whether the file at path is one an export writes: made empty, then a database. The mark
+// only names it; a file that is something else is not removed.
+bool exportsFile(const QString &target, const QString &part)
+{
+    if (QDir::isRelativePath(target) || isInDataFolderTree(target))
+        return false;
+    const QFileInfo info(part);
+    if (!info.exists())
+        return !info.isSymLink();
+    QFile file(part);
+    if (info.isSymLink() || !info.isFile() || !file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray header = file.read(16);
+    return header.isEmpty() || header == QByteArray("SQLite format 3", 16);
+}
+
 // What became of the temporary file, as a clause of the text; empty when there was none.
 QString removePart(const QString &target)
 {
@@ -42,6 +59,11 @@ QString removePart(const QString &target)
     if (!left)
         return QString();
     const QString shown = QDir::toNativeSeparators(part);
+    if (!exportsFile(target, part)) {
+        KIV_LOG(3, "Export: %s was left as it is: it is not a file an export writes\n",
+                qUtf8Printable(shown));
+        return QString();
+    }
     QStringList stayed;
     if (removeDatabaseFiles(part, &stayed))
         return QStringLiteral(", and its incomplete copy \"%1\" was removed").arg(shown);

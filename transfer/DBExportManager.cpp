@@ -107,6 +107,15 @@ void DBExportManager::reset()
     m_problem.clear();
 }
 
+void DBExportManager::resetForRemoval()
+{
+    if (m_started) {
+        discardUnfinished();
+        unmark();
+    }
+    reset();
+}
+
 QString DBExportManager::partPathOf(const QString &target)
 {
     return target + QLatin1String(kPartSuffix);
@@ -338,12 +347,13 @@ void DBExportManager::finishFile()
         return;
     }
     m_partMade = false;
-    unmark();
     if (!syncFolderOf(m_destinationPath))
         KIV_LOG(3,
                 "Export to %s: its folder could not be synced; a power cut may lose the "
                 "file's new name\n",
                 qUtf8Printable(m_destinationPath));
+    // Only once the new name is on the disk: a power cut before leaves the mark to tell it.
+    unmark();
     m_completed = true;
     m_message = QStringLiteral("Export operation completed successfully");
 }
@@ -416,7 +426,11 @@ void DBExportManager::dispose()
 {
     closeDestination();
     // The target was never touched: only the temporary file goes.
+    const bool made = m_partMade;
     const bool removed = removePart();
+    // The removal on the disk before the mark goes, as in finishFile.
+    if (made && removed)
+        syncFolderOf(partPath());
     unmark();
     if (m_error) {
         m_failed = true;

@@ -41,6 +41,7 @@ public:
     // Also the end of an export that is still under way (the program closes): its temporary
     // file goes.
     void reset() override;
+    void resetForRemoval() override;
 
     bool isStarted() const override { return m_started; }
     bool isFinished() const override { return m_completed || m_failed; }

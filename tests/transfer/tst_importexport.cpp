@@ -510,6 +510,10 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("completed");
         QTest::newRow("cancel during the copy") << "cancel" << QString() << true;
+        // Only what the program did not finish is left marked for the next start.
+        QTest::newRow("the program closes during the copy") << "close" << QString() << false;
+        QTest::newRow("the audiogroup is removed during the copy")
+            << "removal" << QString() << false;
         QTest::newRow("the store cannot be read")
             << "nosource"
             << "Export operation was failed because: \"Export operation failed: the "
@@ -557,12 +561,27 @@ private slots:
         const qint64 from = kind == QLatin1String("empty") ? 0 : kT0;
         QCOMPARE(manager.startExport(ic, AgConfig(kSource), from, kT0 + 299900, target), 0);
         AAgDataModel *read = kind == QLatin1String("nosource") ? nullptr : &source;
-        if (kind == QLatin1String("cancel")) {
+        const QString mark = exportMarkPath(getAgDbFilePath(kInstrument, kSource));
+        const bool stopped = kind == QLatin1String("close") || kind == QLatin1String("removal");
+        if (kind == QLatin1String("cancel") || stopped) {
             for (int i = 0; i < 5; ++i)
                 manager.process(0, read);
             QVERIFY(QFileInfo::exists(target + QStringLiteral(".part")));
+            QVERIFY(QFileInfo::exists(mark));
             QVERIFY(manager.getProgressValue() > 0);
+        }
+        if (kind == QLatin1String("cancel"))
             QCOMPARE(manager.cancel(), 0);
+        if (stopped) {
+            if (kind == QLatin1String("close"))
+                manager.reset();
+            else
+                manager.resetForRemoval();
+            QCOMPARE(QFileInfo::exists(mark), kind == QLatin1String("close"));
+            QVERIFY(!QFileInfo::exists(target + QStringLiteral(".part")));
+            QVERIFY(QFile::remove(mark) || kind != QLatin1String("close"));
+            source.close();
+            return;
         }
         if (kind == QLatin1String("journal") || inUse) {
             manager.process(0, read);
@@ -574,6 +593,7 @@ private slots:
         for (const char *suffix : {"", "-wal", ".part"})
             QVERIFY2(QFileInfo::exists(target + QLatin1String(suffix)) == (inUse && *suffix != '.'),
                      suffix);
+        QVERIFY(!QFileInfo::exists(mark));
         if (inUse) {
             QFile wal(target + QStringLiteral("-wal"));
             QVERIFY(wal.open(QIODevice::ReadOnly));
