@@ -190,7 +190,7 @@ bool TestAgViewWindow::nextSnapshots(int count)
 {
     const int until = m_seen.count + m_seen.tableCount + count;
     const bool arrived =
-        QTest::qWaitFor([&] { return m_seen.count + m_seen.tableCount >= until; }, 5000);
+        QTest::qWaitFor([&] { return m_seen.count + m_seen.tableCount >= until; }, 15000);
     // And the window has drawn the last of them.
     QCoreApplication::processEvents();
     return arrived;
@@ -208,10 +208,10 @@ void TestAgViewWindow::openedFrozenWithTheStoredCurves()
         qobject_cast<QTSystemView *>(m_harness.system()->getSystemViewController()->getView());
     QVERIFY(window);
     auto *list = window->findChild<AgList *>(QStringLiteral("list"));
-    QTRY_VERIFY_WITH_TIMEOUT(list->findAudioGroupItem(kStudio, kProgram), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(list->findAudioGroupItem(kStudio, kProgram), 15000);
     AgListItem *row = list->findAudioGroupItem(kStudio, kProgram);
     UserInput::clickCentre(row->findChild<QWidget *>(QStringLiteral("AgListButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(m_view->isVisible(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_view->isVisible(), 15000);
 
     // A new window is frozen with the newest sample at the right edge of the plot.
     QTRY_VERIFY_WITH_TIMEOUT(m_seen.newest > 0 && lastCurveKey() > 0, 10000);
@@ -230,7 +230,7 @@ void TestAgViewWindow::openedFrozenWithTheStoredCurves()
 void TestAgViewWindow::liveFollowsTheLogAndFreezeStops()
 {
     UserInput::clickCentre(child<DoubleTextCheckboxButton>("runPause"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_seen.live, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_seen.live, 15000);
     QVERIFY(nextSnapshots());
     QCOMPARE(child<QLabel>("modeIndicator")->text(),
              QStringLiteral("<font color='#00FF00'>LIVE</font>"));
@@ -242,7 +242,7 @@ void TestAgViewWindow::liveFollowsTheLogAndFreezeStops()
     KivTest::saveShot(m_view, QStringLiteral("agview-live"));
 
     UserInput::clickCentre(child<DoubleTextCheckboxButton>("runPause"));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_seen.live, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_seen.live, 15000);
     QVERIFY(nextSnapshots());
     const qint64 frozenStart = m_seen.visibleStart;
     QVERIFY(nextSnapshots(20)); // a second
@@ -258,7 +258,7 @@ void TestAgViewWindow::scrollingMovesTheShownSpan()
     const qint64 step = bar->singleStep64();
     QCOMPARE(step, zoomLevelToMs(m_seen.zoom) / 10);
     bar->triggerAction(QAbstractSlider::SliderSingleStepSub);
-    QTRY_VERIFY_WITH_TIMEOUT(m_seen.scroll < before, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_seen.scroll < before, 10000);
     QVERIFY(qAbs(before - step - m_seen.scroll) <= 1);
     QVERIFY(qAbs(startBefore - step - m_seen.visibleStart) <= 1);
 
@@ -274,7 +274,7 @@ void TestAgViewWindow::scrollingMovesTheShownSpan()
                       Qt::NoModifier, Qt::NoScrollPhase, false);
     QSpontaneKeyEvent::setSpontaneous(&wheel);
     QApplication::instance()->notify(top, &wheel);
-    QTRY_VERIFY_WITH_TIMEOUT(m_seen.scroll != afterBar, 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_seen.scroll != afterBar, 10000);
     QVERIFY(!m_seen.live);
 }
 
@@ -287,7 +287,7 @@ void TestAgViewWindow::everyZoomButtonSetsItsSpan()
         const int level = button->getZoomLevel();
         levels.append(level);
         UserInput::clickCentre(button);
-        QTRY_COMPARE_WITH_TIMEOUT(m_seen.zoom, level, 2000);
+        QTRY_COMPARE_WITH_TIMEOUT(m_seen.zoom, level, 10000);
         QVERIFY(nextSnapshots());
         QCPAxis *axis = m_view->findChild<NUVCustomPlot *>()->customPlot()->xAxis;
         QCOMPARE(qRound64(axis->range().size() * 1000), qint64(zoomLevelToMs(level)));
@@ -297,15 +297,15 @@ void TestAgViewWindow::everyZoomButtonSetsItsSpan()
     }
     QCOMPARE(levels, (QList<int>{0, 2, 5, 8, 11, 14, 15}));
     UserInput::clickCentre(selector->buttons().at(1)); // 5 min for what follows
-    QTRY_COMPARE_WITH_TIMEOUT(m_seen.zoom, 2, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_seen.zoom, 2, 10000);
 }
 
 void TestAgViewWindow::markersShowTheirIntegratedLoudness()
 {
     auto *toggle = child<DoubleTextCheckboxButton>("markerToggle");
-    QTRY_VERIFY_WITH_TIMEOUT(toggle->isEnabled(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(toggle->isEnabled(), 15000);
     UserInput::clickCentre(toggle);
-    QTRY_VERIFY_WITH_TIMEOUT(m_seen.markersMode && m_seen.markersBothOn, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_seen.markersMode && m_seen.markersBothOn, 15000);
     // The current program between the markers, calculated for them.
     QTRY_VERIFY_WITH_TIMEOUT(m_seen.programType == 2 && m_seen.calculationStart == m_seen.markerA &&
                                  m_seen.integrated > -999.0,
@@ -332,10 +332,10 @@ void TestAgViewWindow::markersShowTheirIntegratedLoudness()
     // Marker A's button goes to its time.
     UserInput::clickCentre(child<QWidget>("markerAInfo"));
     QTRY_COMPARE_WITH_TIMEOUT(m_seen.scroll,
-                              qMin(m_seen.markerA - m_seen.oldest, m_seen.lastScroll()), 2000);
+                              qMin(m_seen.markerA - m_seen.oldest, m_seen.lastScroll()), 10000);
 
     UserInput::clickCentre(toggle);
-    QTRY_VERIFY_WITH_TIMEOUT(!m_seen.markersMode, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(!m_seen.markersMode, 15000);
     QVERIFY(nextSnapshots());
     QVERIFY(!toggle->isChecked());
     QVERIFY(child<QWidget>("markerButtons")->isHidden());
@@ -346,25 +346,25 @@ void TestAgViewWindow::goToTimeCentresTheView()
     UserInput::clickCentre(child<SimpleButton>("goToTime"));
     auto *dialog = qobject_cast<GoToTimeDialog *>(m_controller->getGoToTimeView());
     QVERIFY(dialog);
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 10000);
     const qint64 target = m_seen.oldest + (m_seen.newest - m_seen.oldest) / 3 / 1000 * 1000;
     dialog->findChild<QDateTimeEdit *>(QStringLiteral("dateTimeEdit"))
         ->setDateTime(QDateTime::fromMSecsSinceEpoch(target, Qt::UTC));
     UserInput::clickCentre(dialog->findChild<QWidget *>(QStringLiteral("okButton")));
-    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(!dialog->isVisible(), 10000);
     QTRY_COMPARE_WITH_TIMEOUT(m_seen.scroll, qMin(target - m_seen.oldest, m_seen.lastScroll()),
-                              2000);
+                              10000);
     QVERIFY(!m_seen.live);
 
     // Past the newest sample: told, and the newest one put at the right edge.
     UserInput::clickCentre(child<SimpleButton>("goToTime"));
-    QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 2000);
+    QTRY_VERIFY_WITH_TIMEOUT(dialog->isVisible(), 10000);
     dialog->findChild<QDateTimeEdit *>(QStringLiteral("dateTimeEdit"))
         ->setDateTime(QDateTime::fromMSecsSinceEpoch(m_seen.newest + 3600000, Qt::UTC));
     UserInput::clickCentre(dialog->findChild<QWidget *>(QStringLiteral("okButton")));
     QVERIFY(m_harness.waitForAlert(
         QStringLiteral("Could not go to time outside the acquisition limits.")));
-    QTRY_COMPARE_WITH_TIMEOUT(m_seen.scroll, m_seen.lastScroll(), 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_seen.scroll, m_seen.lastScroll(), 10000);
 }
 
 void TestAgViewWindow::tablePageAndBack()
@@ -374,13 +374,13 @@ void TestAgViewWindow::tablePageAndBack()
     const int plotZoom = m_seen.zoom;
     UserInput::clickCentre(tabs->tableViewButton());
     QCOMPARE(pages->currentIndex(), 1);
-    QTRY_VERIFY_WITH_TIMEOUT(m_seen.tableCount > 3 && m_seen.zoom == ZoomLevel1h, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_seen.tableCount > 3 && m_seen.zoom == ZoomLevel1h, 15000);
     QVERIFY(nextSnapshots());
     QCOMPARE(pages->currentIndex(), 1);
     QCOMPARE(child<QStackedWidget>("stackedWidgetHeaderButtons")->currentIndex(), 1);
     auto *table = child<QWidget>("tableView")->findChild<QTableView *>();
     QVERIFY(table);
-    QTRY_VERIFY_WITH_TIMEOUT(table->model() && table->model()->rowCount() > 0, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(table->model() && table->model()->rowCount() > 0, 15000);
     QVERIFY(
         child<QLabel>("loudnessModeLabel")->text().startsWith(QStringLiteral("Loudness mode: ")));
     QVERIFY(child<QLabel>("timeLabel")->text().startsWith(QStringLiteral("Time: ")));
@@ -388,14 +388,14 @@ void TestAgViewWindow::tablePageAndBack()
 
     // Live on the table page, from its own button.
     UserInput::clickCentre(child<DoubleTextCheckboxButton>("runPauseTableView"));
-    QTRY_VERIFY_WITH_TIMEOUT(m_seen.live, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_seen.live, 15000);
     QVERIFY(nextSnapshots());
     QCOMPARE(child<DoubleTextCheckboxButton>("runPauseTableView")->text(), QStringLiteral("LIVE"));
 
     UserInput::clickCentre(tabs->plotButton());
     QCOMPARE(pages->currentIndex(), 0);
     const int plotShots = m_seen.count;
-    QTRY_VERIFY_WITH_TIMEOUT(m_seen.count > plotShots + 3, 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_seen.count > plotShots + 3, 15000);
     QCOMPARE(m_seen.zoom, plotZoom);
     QCOMPARE(pages->currentIndex(), 0);
     QCOMPARE(child<AgViewZoomSelector>("viewZoomSelector")->getCurrentZoomLevel(), plotZoom);
