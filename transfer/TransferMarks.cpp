@@ -70,42 +70,24 @@ QList<TransferMark> findMarks(MarkPath markPath)
 
 } // namespace
 
-QString ImportMarker::pathFor(const QString &dbPath)
+template <QString (*markPath)(const QString &)>
+bool TransferMarker<markPath>::write(const QString &dbPath, const QString &otherPath,
+                                     QString *error)
 {
-    return importMarkPath(dbPath);
+    return writeMark(pathFor(dbPath), otherPath, error);
 }
 
-bool ImportMarker::write(const QString &dbPath, const QString &sourcePath, QString *error)
-{
-    return writeMark(pathFor(dbPath), sourcePath, error);
-}
-
-bool ImportMarker::remove(const QString &dbPath)
+template <QString (*markPath)(const QString &)>
+bool TransferMarker<markPath>::remove(const QString &dbPath)
 {
     return removeMark(pathFor(dbPath));
 }
 
-QList<ImportMarker::Found> ImportMarker::findAll()
+template <QString (*markPath)(const QString &)>
+QList<TransferMark> TransferMarker<markPath>::findAll()
 {
-    return findMarks(importMarkPath);
+    return findMarks(markPath);
 }
 
-QString ExportMarker::pathFor(const QString &dbPath)
-{
-    return exportMarkPath(dbPath);
-}
-
-bool ExportMarker::write(const QString &dbPath, const QString &targetPath, QString *error)
-{
-    return writeMark(pathFor(dbPath), targetPath, error);
-}
-
-bool ExportMarker::remove(const QString &dbPath)
-{
-    return removeMark(pathFor(dbPath));
-}
-
-QList<TransferMark> ExportMarker::findAll()
-{
-    return findMarks(exportMarkPath);
-}
+template class TransferMarker<importMarkPath>;
+template class TransferMarker<exportMarkPath>;

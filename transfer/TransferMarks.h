@@ -1,5 +1,7 @@
 #pragma once
 
+#include <KivUtils.h>
+
 #include <QList>
 #include <QString>
 
@@ -15,34 +17,30 @@ struct TransferMark
     QString otherPath;
 };
 
-// The mark of an import: "<database file>.import" beside the new audiogroup's database,
-// holding the imported file's path. It is on disk before the audiogroup enters the
-// configuration and goes only once the import has completed.
-class ImportMarker
+// A kind of mark, named by markPath from the database file's path. The writes sync the mark
+// and its folder; write gives false (with the reason) when the mark could not be made durable,
+// in which case none is left; remove gives true also when there was none.
+template <QString (*markPath)(const QString &dbPath)>
+class TransferMarker
 {
 public:
     using Found = TransferMark;
 
-    static QString pathFor(const QString &dbPath);
-    // Writes the mark and syncs it and the folder; false (with the reason) when it could not
-    // be made durable, in which case no mark is left.
-    static bool write(const QString &dbPath, const QString &sourcePath, QString *error);
-    // Removes the mark and syncs the folder; true also when there was none.
+    static QString pathFor(const QString &dbPath) { return markPath(dbPath); }
+    static bool write(const QString &dbPath, const QString &otherPath, QString *error);
     static bool remove(const QString &dbPath);
-    // Every mark in the data folder.
+    // Every mark of the kind in the data folder.
     static QList<Found> findAll();
 };
 
+// The mark of an import: "<database file>.import" beside the new audiogroup's database,
+// holding the imported file's path. It is on disk before the audiogroup enters the
+// configuration and goes only once the import has completed.
+using ImportMarker = TransferMarker<importMarkPath>;
+
 // The mark of an export: "<database file>.export" beside the exported audiogroup's database,
 // holding the target's path. It is on disk before the export's temporary file is made and
-// goes once the export has ended while the program runs (completed, failed or cancelled); a
-// kill, or a close during the copy, leaves it for the next start to tell.
-class ExportMarker
-{
-public:
-    static QString pathFor(const QString &dbPath);
-    // As ImportMarker's.
-    static bool write(const QString &dbPath, const QString &targetPath, QString *error);
-    static bool remove(const QString &dbPath);
-    static QList<TransferMark> findAll();
-};
+// goes once the export has ended while the program runs (completed, failed or cancelled, or
+// the audiogroup removed); a kill, or a close during the copy, leaves it for the next start
+// to tell.
+using ExportMarker = TransferMarker<exportMarkPath>;
