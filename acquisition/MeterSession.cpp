@@ -82,9 +82,7 @@ MeterSession::LoginOutcome MeterSession::takeLoginReply(const QString &body,
         return {MeterStatus::NoReply, true, xmlError};
     }
     case MeterStatus::SessionReset:
-        m_session = QString();
-        m_hijackId = QString();
-        m_hijackMode = false;
+        takeSession(QString());
         return {code, false, xmlError};
     default:
         return {code, false, xmlError};

@@ -57,7 +57,7 @@ public:
     int getRequestCounter() const { return m_requestCounter; }
 
 private:
-    // A login answered with a session of this program's own: no take-over is pending.
+    // The session is now this one of this program's own, or none: no take-over is pending.
     void takeSession(const QString &session);
 
     int m_requestCounter = 0;

@@ -22,8 +22,8 @@ bool agDbFileCollides(const SystemConfig &config, const QString &instrumentName,
 
 // Why (instrumentName, sourceName) can have no database file, or empty: nothing of the
 // source name is left for a file name, or a name the program makes from the file's (its
-// journals, its remake, a found file, an import's mark, a program's backup) is longer than a
-// file name may be.
+// journals, its remake, a found file, an import's or an export's mark, a program's backup)
+// is longer than a file name may be.
 QString agDbFileNameProblem(const QString &instrumentName, const QString &sourceName);
 
 // A name as a message shows it: the start of a very long one.

@@ -9,7 +9,6 @@
 #include <chrono>
 #include <cstdarg>
 #include <cstdint>
-#include <fstream>
 #include <string>
 #include <vector>
 
