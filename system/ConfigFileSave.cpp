@@ -23,6 +23,7 @@ struct Owed
     bool owed = false;
     // The owed save replaces the file, as a save of a change does; otherwise it is the
     // folder watch's write-back, which never writes over a file that appeared meanwhile.
+    // Only ever set while owed.
     bool replaces = false;
     QElapsedTimer sinceTry;
 };
@@ -47,9 +48,11 @@ int saveLocked(Owed &state, const SystemConfig &config, bool replace, QString *e
                     "%s could not be written; the settings in use are written to it every %lld "
                     "s until it can be\n",
                     qUtf8Printable(path), static_cast<long long>(kRetryMs / 1000));
-        state.replaces = replace || (state.owed && state.replaces);
+        state.replaces = state.replaces || replace;
         state.owed = true;
-    } else if (result == 0 || !(state.owed && state.replaces)) {
+    } else if (replace || !state.replaces) {
+        // Not a write-back while a replace is owed: its settings were read before the lock,
+        // and may be older than those of the save that failed.
         if (state.owed && result == 0)
             KIV_LOG(4, "The settings in use are written to %s again\n", qUtf8Printable(path));
         else if (state.owed)

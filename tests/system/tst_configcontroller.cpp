@@ -10,6 +10,7 @@
 #include <AddInstrumentViewController.h>
 #include <Command.h>
 #include <ConfigController.h>
+#include <ConfigFileSave.h>
 #include <ConfirmationViewController.h>
 #include <DBImportRequestCommandParameter.h>
 #include <DeleteAudiogroupConfigManagementOperation.h>
@@ -22,11 +23,15 @@
 #include <StartGenerateManualReportCommandParameter.h>
 #include <SystemCommand.h>
 #include <SystemController.h>
+#include <SystemConfigXml.h>
 
 #include <QElapsedTimer>
 #include <QNetworkReply>
 
+#include <csignal>
 #include <memory>
+
+#include <sys/resource.h>
 
 Q_DECLARE_METATYPE(QList<InstrumentConfig>)
 
@@ -165,6 +170,7 @@ private slots:
     void failedPauseChangesNothing();
     void commandsRefusedWithAlerts_data();
     void commandsRefusedWithAlerts();
+    void owedSaveOutlivesAnOlderWriteBack();
 };
 
 void TestConfigController::queuesOneOfEachTypeOldestFirst()
@@ -657,6 +663,40 @@ void TestConfigController::commandsRefusedWithAlerts()
 
     QCOMPARE(alerts(fake), alert.isEmpty() ? QStringList() : QStringList{alert});
     QCOMPARE(controller.getConfigController().queuedTypes(), queuedTypes);
+}
+
+// A save that failed on a full disk stays owed when the folder watch then writes back settings
+// it read before: the close writes the settings in use, not the older ones.
+void TestConfigController::owedSaveOutlivesAnOlderWriteBack()
+{
+    class InUse : public FakeSystem
+    {
+    public:
+        quint64 getSystemConfigRevision() override { return 2; }
+    } fake;
+    SystemConfig older;
+    older.setAcquisitionTimeout(3000);
+    SystemConfig newer;
+    newer.setAcquisitionTimeout(4000);
+    fake.setCurrentConfig(newer);
+    const QString path = getDataFolderFilePath(systemConfigFileName());
+    QCOMPARE(ConfigFileSave::save(older), 0);
+
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    getrlimit(RLIMIT_FSIZE, &limit);
+    const rlimit saved = limit;
+    limit.rlim_cur = 512;
+    setrlimit(RLIMIT_FSIZE, &limit);
+    const int onFullDisk = ConfigFileSave::save(newer);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+    QCOMPARE(onFullDisk, -1);
+
+    QVERIFY(QFile::remove(path));
+    QCOMPARE(ConfigFileSave::writeBack(older), 0);
+    ConfigFileSave::saveOwedAtClose();
+    QCOMPARE(loadSystemConfigFromFile(systemConfigFileName()).getAcquisitionTimeout(), 4000);
 }
 
 KIV_TEST_MAIN(TestConfigController, QApplication)
