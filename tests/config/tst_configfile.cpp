@@ -11,9 +11,7 @@
 #include <QThread>
 #include <QVector>
 
-#include <csignal>
 #include <ctime>
-#include <sys/resource.h>
 
 using namespace ConfigTestUtil;
 
@@ -673,17 +671,13 @@ private slots:
         // A full disk: no file may grow beyond 512 bytes. The whole text fits in Qt's buffer,
         // so the write fails only where that is flushed.
         const int logged = KivTest::captureLog()->lines().size();
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        getrlimit(RLIMIT_FSIZE, &limit);
-        const rlimit saved = limit;
-        limit.rlim_cur = 512;
-        setrlimit(RLIMIT_FSIZE, &limit);
         QString problem;
-        const int onFullDisk = saveSystemConfigToFile(SystemConfig(), kFile, &problem);
-        const int absentOnFullDisk = saveSystemConfigToFileIfAbsent(SystemConfig(), absent);
-        setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+        int onFullDisk = 0;
+        int absentOnFullDisk = 0;
+        KivTest::withFileSizeLimit(512, [&] {
+            onFullDisk = saveSystemConfigToFile(SystemConfig(), kFile, &problem);
+            absentOnFullDisk = saveSystemConfigToFileIfAbsent(SystemConfig(), absent);
+        });
         QCOMPARE(onFullDisk, -1);
         QCOMPARE(absentOnFullDisk, -1);
         QCOMPARE(readFile(configPath()), before);

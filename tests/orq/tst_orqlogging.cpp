@@ -9,10 +9,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -47,14 +45,8 @@ int childRunner(const QString &scenario, int, char **)
         const QByteArray path = qgetenv("KIV_LOG_PATH");
         CORQExeLogging setup(path.constData());
         setLogLevel(4);
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{};
-        getrlimit(RLIMIT_FSIZE, &limit);
-        const rlimit saved = limit;
-        limit.rlim_cur = static_cast<rlim_t>(QFileInfo(QString::fromLocal8Bit(path)).size());
-        setrlimit(RLIMIT_FSIZE, &limit);
-        log(4, std::string(100000, 'x') + "\n");
-        setrlimit(RLIMIT_FSIZE, &saved);
+        KivTest::withFileSizeLimit(QFileInfo(QString::fromLocal8Bit(path)).size(),
+                                   [] { log(4, std::string(100000, 'x') + "\n"); });
         log(4, "after the disk had room again\n");
         return 0;
     }

@@ -95,6 +95,10 @@ private:
 };
 CapturedLog *captureLog();
 
+// Runs work while no file may grow beyond `bytes`, as on a full disk: a write past it fails
+// (SIGXFSZ is ignored meanwhile) instead of ending the process.
+void withFileSizeLimit(qint64 bytes, const std::function<void()> &work);
+
 } // namespace KivTest
 
 // The body of a test main: a fresh home, the application, the test object.

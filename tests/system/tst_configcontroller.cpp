@@ -28,10 +28,7 @@
 #include <QElapsedTimer>
 #include <QNetworkReply>
 
-#include <csignal>
 #include <memory>
-
-#include <sys/resource.h>
 
 Q_DECLARE_METATYPE(QList<InstrumentConfig>)
 
@@ -682,15 +679,8 @@ void TestConfigController::owedSaveOutlivesAnOlderWriteBack()
     const QString path = getDataFolderFilePath(systemConfigFileName());
     QCOMPARE(ConfigFileSave::save(older), 0);
 
-    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limit{};
-    getrlimit(RLIMIT_FSIZE, &limit);
-    const rlimit saved = limit;
-    limit.rlim_cur = 512;
-    setrlimit(RLIMIT_FSIZE, &limit);
-    const int onFullDisk = ConfigFileSave::save(newer);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, previousHandler);
+    int onFullDisk = 0;
+    KivTest::withFileSizeLimit(512, [&] { onFullDisk = ConfigFileSave::save(newer); });
     QCOMPARE(onFullDisk, -1);
 
     QVERIFY(QFile::remove(path));
