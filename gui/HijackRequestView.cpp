@@ -7,11 +7,23 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QPoint>
 #include <QPushButton>
+#include <QRect>
+#include <QSize>
 
 #include <algorithm>
 
 namespace {
+
+// The form at 96 dpi; fitMessage moves what is below the message down by the lines it adds.
+const QSize kFormSize(426, 170);
+const int kFormMinimumHeight = 150;
+const QSize kFormMaximumSize(508, 380);
+// Three lines of the message.
+const QRect kMessage(42, 14, 340, 54);
+const QPoint kAllowAt(40, 114);
+const QPoint kDenyAt(240, 114);
 
 QFont buttonFont()
 {
@@ -41,18 +53,18 @@ void HijackRequestView::setupForm()
 {
     setObjectName(QStringLiteral("HijackRequestView"));
     setWindowModality(Qt::ApplicationModal);
-    resize(426, 170);
+    resize(kFormSize);
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
-    setMinimumSize(426, 150);
+    setMinimumSize(kFormSize.width(), kFormMinimumHeight);
     setWindowTitle(QStringLiteral("Form"));
 
     // The background first: siblings made later are drawn over it.
     m_background = new QWidget(this);
     m_background->setObjectName(QStringLiteral("background"));
-    m_background->setGeometry(0, 0, 426, 170);
+    m_background->setGeometry(QRect(QPoint(0, 0), kFormSize));
     m_background->setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::Preferred);
-    m_background->setMinimumSize(426, 150);
-    m_background->setMaximumSize(508, 380);
+    m_background->setMinimumSize(kFormSize.width(), kFormMinimumHeight);
+    m_background->setMaximumSize(kFormMaximumSize);
     m_background->setStyleSheet(DialogStyles::darkDialogBackgroundSheet());
 
     m_confirmationMessage = new QLabel(this);
@@ -69,7 +81,7 @@ void HijackRequestView::setupForm()
     m_okButton->setObjectName(QStringLiteral("okButton"));
     m_okButton->setText(tr("Allow"));
     m_okButton->setEnabled(true);
-    m_okButton->setGeometry(40, 114, 150, 45);
+    m_okButton->setGeometry(QRect(kAllowAt, QSize(150, 45)));
     m_okButton->setMinimumSize(150, 45);
     m_okButton->setMaximumSize(197, 45);
     m_okButton->setFont(buttonFont());
@@ -79,7 +91,7 @@ void HijackRequestView::setupForm()
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
     m_cancelButton->setText(tr("Deny"));
     m_cancelButton->setEnabled(true);
-    m_cancelButton->setGeometry(240, 114, 150, 45);
+    m_cancelButton->setGeometry(QRect(kDenyAt, QSize(150, 45)));
     m_cancelButton->setMinimumSize(0, 45);
     m_cancelButton->setMaximumSize(197, 45);
     m_cancelButton->setFont(buttonFont());
@@ -110,19 +122,20 @@ void HijackRequestView::onShowDialog(const HijackPermissionRequest &request)
 void HijackRequestView::fitMessage()
 {
     // The message takes the lines it needs (larger text, a long name); the buttons and the
-    // window move down by as much. The form's label holds three lines at 96 dpi.
-    const QRect form(42, 14, 340, 54);
+    // window move down by as much.
     const int grown =
-        std::max(0, m_confirmationMessage->heightForWidth(form.width()) - form.height());
-    m_confirmationMessage->setFixedSize(form.width(), form.height() + grown);
-    m_confirmationMessage->move(form.topLeft());
-    m_okButton->move(40, 114 + grown);
-    m_cancelButton->move(240, 114 + grown);
-    m_background->setMaximumSize(508, std::max(380, 170 + grown));
-    m_background->setMinimumSize(426, 150 + grown);
-    m_background->resize(m_background->width(), 170 + grown);
-    setMinimumSize(426, 150 + grown);
-    resize(width(), 170 + grown);
+        std::max(0, m_confirmationMessage->heightForWidth(kMessage.width()) - kMessage.height());
+    m_confirmationMessage->setFixedSize(kMessage.width(), kMessage.height() + grown);
+    m_confirmationMessage->move(kMessage.topLeft());
+    m_okButton->move(kAllowAt + QPoint(0, grown));
+    m_cancelButton->move(kDenyAt + QPoint(0, grown));
+    const int height = kFormSize.height() + grown;
+    m_background->setMaximumSize(kFormMaximumSize.width(),
+                                 std::max(kFormMaximumSize.height(), height));
+    m_background->setMinimumSize(kFormSize.width(), kFormMinimumHeight + grown);
+    m_background->resize(m_background->width(), height);
+    setMinimumSize(kFormSize.width(), kFormMinimumHeight + grown);
+    resize(width(), height);
 }
 
 void HijackRequestView::onOkButtonClick()
