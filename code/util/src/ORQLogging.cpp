@@ -421,6 +421,15 @@ void CORQLogger::closeQuietRepeats()
     unlockAndDrain();
 }
 
+void CORQLogger::endRepeats(const std::string &text)
+{
+    m_mutex.lock();
+    writePending();
+    for (const CORQRepeatFilter::Entry &entry : m_repeats.takeText(text))
+        writeEntry(entry.level, entry.text);
+    unlockAndDrain();
+}
+
 void CORQLogger::writeEntry(int lvl, const std::string &text)
 {
     const char *prefix = levelPrefix(lvl);
@@ -510,6 +519,12 @@ void log(int level, const std::string &text)
 {
     if (CORQLogger *logger = gLogger.load(std::memory_order_acquire))
         logger->log(level, text);
+}
+
+void endRepeats(const std::string &text)
+{
+    if (CORQLogger *logger = gLogger.load(std::memory_order_acquire))
+        logger->endRepeats(text);
 }
 
 void setLogLevel(int level)

@@ -119,6 +119,8 @@ public:
     // Writes the closing entries of repeats that stopped a minute ago, also when nothing else
     // is logged; the set-up calls it every few seconds.
     void closeQuietRepeats();
+    // The text's repeats end: their count is written now, and its next entry is news.
+    void endRepeats(const std::string &text);
 
     // Threshold; call sites read it before they format anything.
     std::atomic<int> level{1};
@@ -192,6 +194,7 @@ inline int logLevel()
 }
 
 void log(int level, const std::string &text);
+void endRepeats(const std::string &text);
 void setLogLevel(int level);
 
 // printf-style formatting into a string of any length.

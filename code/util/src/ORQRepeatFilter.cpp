@@ -68,6 +68,15 @@ std::vector<CORQRepeatFilter::Entry> CORQRepeatFilter::takeAll()
     return out;
 }
 
+std::vector<CORQRepeatFilter::Entry> CORQRepeatFilter::takeText(const std::string &text)
+{
+    std::vector<Entry> out;
+    auto it = m_seen.find(text);
+    if (it != m_seen.end())
+        close(it, m_clock(), out);
+    return out;
+}
+
 std::vector<CORQRepeatFilter::Entry> CORQRepeatFilter::admit(int level, const std::string &text)
 {
     const std::int64_t now = m_clock();

@@ -36,6 +36,9 @@ public:
     std::vector<Entry> takeQuiet();
     // The counts of every text not yet written, for the end of the process.
     std::vector<Entry> takeAll();
+    // The text's count not yet written, and the text forgotten: its next entry is written at
+    // once, as news (a cause that ended and began again).
+    std::vector<Entry> takeText(const std::string &text);
 
 private:
     struct Seen
