@@ -10,6 +10,7 @@
 #include "InstrumentManager.h"
 #include "MeterStatus.h"
 #include "RequestFailure.h"
+#include "StageTable.h"
 
 #include "config/SystemConfig.h"
 #include "core/ASystem.h"
@@ -33,45 +34,6 @@ constexpr int kErrorNoInterface = 0x40200001;
 // How much later than the store's reopen pace an audiogroup whose store failed is asked again.
 constexpr qint64 kReopenAskMarginMs = 250;
 
-// What a stage does with the status code of its last reply.
-enum StageAction { Send, SendSlowly, LogAndSend, ToLogin, ToData, ToConfig };
-
-// The stage table, one row a code; the columns are the login, data and configuration stages.
-// Send is the stage's paced request (LOGIN, GETDATA, GETCONFIG), SendSlowly the same at the
-// pace that spares the account of a meter that refuses the password; a code without a row
-// is logged as unknown and the stage sends. No cell waits for nothing: a session the meter
-// no longer honours is logged in again, from whichever stage it was refused in.
-struct StageRow
-{
-    int code;
-    StageAction login, data, config;
-};
-// clang-format off
-constexpr StageRow kStageTable[] = {
-    // code                            login       data        configuration
-    {MeterStatus::NoReply,             Send,       Send,       Send},
-    {MeterStatus::Success,             ToData,     Send,       ToLogin},
-    {MeterStatus::Unexplained,         LogAndSend, LogAndSend, LogAndSend},
-    {MeterStatus::ConfigurationNeeded, ToConfig,   ToConfig,   Send},
-    {MeterStatus::Transient3,          Send,       Send,       Send},
-    {MeterStatus::Transient4,          Send,       Send,       Send},
-    {MeterStatus::Transient5,          Send,       Send,       Send},
-    {MeterStatus::PasswordRefused,     SendSlowly, ToLogin,    SendSlowly},
-    {MeterStatus::HijackDemanded,      Send,       ToLogin,    ToLogin},
-    {MeterStatus::SessionUnknown,      Send,       ToLogin,    ToLogin},
-    {MeterStatus::SessionReset,        Send,       ToLogin,    ToLogin},
-};
-// clang-format on
-
-// stage: 0 login, 1 data, 2 configuration.
-StageAction stageAction(int stage, int code)
-{
-    for (const StageRow &row : kStageTable)
-        if (row.code == code)
-            return stage == 0 ? row.login : stage == 1 ? row.data : row.config;
-    return LogAndSend;
-}
-
 InstrumentManager *instrumentManager()
 {
     ASystem *system = ASystem::instance();
@@ -86,10 +48,13 @@ AAudioGroup *findAudioGroup(const QString &instrumentName, const QString &agName
 
 } // namespace
 
+using namespace StageTable;
+
 Device::Device()
     : m_causes(m_agManager, [this] { return nowMs(); }),
       m_inspector(
-          m_agManager, m_causes, [this] { return nowMs(); }, [this] { return utcNowMs(); })
+          m_agManager, m_causes, [this] { return nowMs(); }, [this] { return utcNowMs(); }),
+      m_watch(m_causes, [this] { return nowMs(); })
 {
 }
 
@@ -119,7 +84,7 @@ void Device::updateConfig(bool acquisitionFlag, const InstrumentConfig &config)
     m_acquisitionFlag = acquisitionFlag;
     m_instrumentConfig = config;
     noteConfigChange(previous, config);
-    bool logging = false;
+    QStringList loggingAudioGroups;
     // An address or port refused at load was replaced by a guess: the meter is not asked
     // there, the row says why.
     const QString refused = config.getRefusedAtLoad();
@@ -129,16 +94,15 @@ void Device::updateConfig(bool acquisitionFlag, const InstrumentConfig &config)
     m_refusedLogged = refused;
     if (acquisitionFlag && refused.isEmpty()) {
         const QList<AgConfig> agConfigs = config.getAgConfigs();
-        for (const AgConfig &agConfig : agConfigs) {
-            if (!agConfig.getImported() && agConfig.getHasLoggingEnabled()) {
-                logging = true;
-                break;
-            }
-        }
+        for (const AgConfig &agConfig : agConfigs)
+            if (!agConfig.getImported() && agConfig.getHasLoggingEnabled())
+                loggingAudioGroups << agConfig.getName();
     }
+    const bool logging = !loggingAudioGroups.isEmpty();
     m_acquisitionActive = logging;
     m_agManager.update(acquisitionFlag, config);
     m_causes.setMeter(config);
+    m_watch.setMeter(m_causes.address(), loggingAudioGroups);
     // A take-over denied switches logging off: the question no longer keeps it waiting.
     // Switched on again while the question is still open, logging waits for it once more.
     if (!logging) {
@@ -198,7 +162,8 @@ qint64 sooner(qint64 a, qint64 b)
 qint64 Device::msUntilNextStep() const
 {
     // Counts of samples not stored wait a minute at most, whatever the state.
-    return sooner(m_inspector.msUntilCountsDue(), msUntilStateWork());
+    return sooner(sooner(m_inspector.msUntilCountsDue(), msUntilStateWork()),
+                  m_watch.msUntilCheck(m_acquisitionTimeoutMs));
 }
 
 qint64 Device::msUntilStateWork() const
@@ -235,14 +200,15 @@ qint64 Device::msUntilStageWork(Stage stage) const
     case Send:
     case SendSlowly: {
         const qint64 paceMs = action == SendSlowly ? kRefusedPasswordRetryMs : kLoginPacingMs;
+        const qint64 loopMs = m_watch.msUntilRequestAllowed();
         switch (stage) {
         case StageLogin:
-            return msUntilElapsed(m_lastLoginRequestTime, paceMs);
+            return std::max(loopMs, msUntilElapsed(m_lastLoginRequestTime, paceMs));
         case StageData:
             return msUntilDataWork();
         case StageConfig:
         case StageCount:
-            return msUntilElapsed(m_lastConfigRequestTime, paceMs);
+            return std::max(loopMs, msUntilElapsed(m_lastConfigRequestTime, paceMs));
         }
         return 0;
     }
@@ -259,7 +225,8 @@ qint64 Device::msUntilDataWork() const
     qint64 due = -1;
     // The audiogroups' own answers make more of them ready; until then no request.
     if (m_agManager.hasReadyAudioGroups()) {
-        due = msUntilElapsed(m_lastDataRequestTime, m_acquisitionTimeoutMs);
+        due = std::max(msUntilElapsed(m_lastDataRequestTime, m_acquisitionTimeoutMs),
+                       m_watch.msUntilRequestAllowed());
         // A request still in flight keeps the next one back until its reply or time-out.
         if (m_networkInterface)
             due = std::max(due, m_networkInterface->msUntilReady());
@@ -290,6 +257,7 @@ qint64 Device::msUntilDataWork() const
 void Device::step()
 {
     m_inspector.tellDueCounts();
+    m_watch.check(acquisitionTimeoutMs());
     const MeterSession::HijackAnswer answer = m_meterSession.applyHijackAnswer();
     if (answer != MeterSession::HijackNoAnswer)
         m_tellTakeOverAt = kNever;
@@ -354,6 +322,7 @@ void Device::setLastCode(Stage stage, int code, bool toldElsewhere)
     const bool held =
         !toldElsewhere && code != MeterStatus::Success && (action == Send || action == LogAndSend);
     last = LastCode{code, true, held ? last.heldReplies + 1 : 0};
+    m_watch.replied(static_cast<SessionWatch::Request>(stage), code, acquisitionTimeoutMs());
     if (last.heldReplies < 2)
         return;
     static constexpr const char *kRequests[StageCount] = {"login", "data", "configuration"};
@@ -410,7 +379,7 @@ void Device::sendStageRequest(Stage stage, qint64 paceMs)
 
 void Device::sendPaced(int kind, qint64 &lastRequestTime, qint64 paceMs)
 {
-    if (!elapsed(lastRequestTime, paceMs))
+    if (!elapsed(lastRequestTime, paceMs) || m_watch.msUntilRequestAllowed() > 0)
         return;
     std::unique_ptr<ARequest> request(createRequest(kind));
     if (!request)
@@ -419,6 +388,7 @@ void Device::sendPaced(int kind, qint64 &lastRequestTime, qint64 paceMs)
         m_networkInterface->send(request->getCommandType(), *request, m_instrumentConfig.getIpAdr(),
                                  m_instrumentConfig.getPort());
     lastRequestTime = nowMs();
+    m_watch.requestSent(kind == ARequest::LOGIN ? SessionWatch::Login : SessionWatch::Config);
 }
 
 int Device::acquisitionTimeoutMs()
@@ -435,7 +405,8 @@ void Device::pollData()
 {
     if (!m_acquisitionActive)
         return;
-    if (elapsed(m_lastDataRequestTime, acquisitionTimeoutMs())) {
+    if (elapsed(m_lastDataRequestTime, acquisitionTimeoutMs()) &&
+        m_watch.msUntilRequestAllowed() == 0) {
         m_agManager.sync();
         if (m_agManager.hasReadyAudioGroups()) {
             std::unique_ptr<ARequest> request(createRequest(ARequest::GETDATA));
@@ -446,6 +417,7 @@ void Device::pollData()
                 if (sent) {
                     m_agManager.invalidateTimestamps();
                     m_lastDataRequestTime = nowMs();
+                    m_watch.requestSent(SessionWatch::Data);
                     m_dataReplyDue = true;
                     m_asked.clear();
                     const QMap<QString, QString> asked =
@@ -674,6 +646,11 @@ void Device::handleAcquisitionResponse(const DeviceNetworkInterfaceReply &reply)
         return;
     }
     m_causes.samplesCame();
+    QStringList withSamples;
+    for (auto it = response.getAgDataLists().cbegin(); it != response.getAgDataLists().cend(); ++it)
+        if (it.value() && !it.value()->isEmpty())
+            withSamples << it.key();
+    m_watch.samplesCame(withSamples);
     dispatchData(response);
 }
 
@@ -750,6 +727,7 @@ int Device::onStoreResult(AgCommandReply *reply)
     if (stored < 0)
         stored = (code == 0 || code == kStoreGapCode) ? 1 : 0;
     m_agManager.onStoreResult(reply->getAgName(), code, stored);
+    m_watch.stored(reply->getAgName(), code, stored);
     // The newest stored sample after the batch: what a time stamp request would answer
     // now, so the audiogroup is ready without one. Without it, it is asked as before.
     if (parameter && parameter->getTimestamp().isValid())
@@ -759,6 +737,7 @@ int Device::onStoreResult(AgCommandReply *reply)
 
 void Device::onResumed()
 {
+    m_watch.restart();
     m_pendingBatches.clear();
     m_storeResultsOwed.store(0);
     m_storeResultsReadAt.store(0);

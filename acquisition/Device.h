@@ -4,6 +4,7 @@
 #include "MeterSession.h"
 #include "MeterStatus.h"
 #include "SampleInspector.h"
+#include "SessionWatch.h"
 #include "StopCauses.h"
 
 #include "config/InstrumentConfig.h"
@@ -198,6 +199,7 @@ private:
     AcquisitionAgManager m_agManager;
     StopCauses m_causes;
     SampleInspector m_inspector;
+    SessionWatch m_watch;
     QMap<QString, qint64> m_timestampRequestTimes;
     // Audiogroups whose store answered the last time stamp request with a failure.
     QSet<QString> m_timestampFailed;

@@ -40,17 +40,27 @@ void StopCauses::beginAgCause(const QString &name, AgCause cause, const QString 
         current.text = text;
         publish(name);
     }
-    KIV_LOG(2, "Device[%s] audiogroup %s: %s\n", meterName(), qUtf8Printable(name),
-            qUtf8Printable(text));
+    logBegun(current.logged,
+             QStringLiteral("audiogroup %1: %2").arg(name, text).toUtf8().constData());
 }
 
-bool StopCauses::endAgCause(const QString &name)
+void StopCauses::rewordAgCause(const QString &name, AgCause cause, const QString &text)
+{
+    auto it = m_agCauses.find(name);
+    if (it == m_agCauses.end() || it->cause != cause || it->text == text)
+        return;
+    it->text = text;
+    publish(name);
+}
+
+bool StopCauses::endAgCause(const QString &name, const char *again)
 {
     auto it = m_agCauses.find(name);
     if (it == m_agCauses.end() || it->cause == AgCauseNone)
         return false;
-    KIV_LOG(4, "Device[%s] audiogroup %s: samples come again, %lld s after: %s\n", meterName(),
-            qUtf8Printable(name), static_cast<long long>((m_now() - it->since) / 1000),
+    logEnded(it->logged);
+    KIV_LOG(4, "Device[%s] audiogroup %s: %s, %lld s after: %s\n", meterName(),
+            qUtf8Printable(name), again, static_cast<long long>((m_now() - it->since) / 1000),
             qUtf8Printable(it->text));
     it->cause = AgCauseNone;
     it->text.clear();
@@ -69,13 +79,14 @@ void StopCauses::requestFailed(int networkError, int httpStatus)
         m_linkCause = cause;
         publishAll();
     }
-    KIV_LOG(2, "Device[%s] no samples: %s\n", meterName(), qUtf8Printable(cause));
+    logBegun(m_linkLogged, "no samples: " + cause.toUtf8());
 }
 
 bool StopCauses::meterAnswered()
 {
     if (m_linkCause.isEmpty())
         return false;
+    logEnded(m_linkLogged);
     KIV_LOG(4, "Device[%s] the meter answers again, %lld s after: %s\n", meterName(),
             static_cast<long long>((m_now() - m_linkCauseSince) / 1000),
             qUtf8Printable(m_linkCause));
@@ -92,7 +103,7 @@ void StopCauses::passwordRefused(qint64 retryMs)
                                    "every %2 minutes")
                         .arg(m_address)
                         .arg(retryMs / 60000));
-    KIV_LOG(2, "Device[%s] no samples: %s\n", meterName(), qUtf8Printable(m_password.text));
+    logBegun(m_password.logged, "no samples: " + m_password.text.toUtf8());
 }
 
 void StopCauses::passwordAccepted()
@@ -119,7 +130,7 @@ void StopCauses::sessionEnded()
                                    "logs the same meter")
                         .arg(m_address)
                         .arg(kSessionEndsTold));
-    KIV_LOG(2, "Device[%s] %s\n", meterName(), qUtf8Printable(m_sessions.text));
+    logBegun(m_sessions.logged, m_sessions.text.toUtf8());
 }
 
 bool StopCauses::dataRefused(qint64 retryMs)
@@ -132,7 +143,7 @@ bool StopCauses::dataRefused(qint64 retryMs)
                                    "%2 minutes")
                         .arg(m_address)
                         .arg(retryMs / 60000));
-    KIV_LOG(2, "Device[%s] no samples: %s\n", meterName(), qUtf8Printable(m_dataRefused.text));
+    logBegun(m_dataRefused.logged, "no samples: " + m_dataRefused.text.toUtf8());
     return true;
 }
 
@@ -156,7 +167,7 @@ void StopCauses::takeOverAsked()
                                    "logging waits for the user's answer whether to take the "
                                    "meter over")
                         .arg(m_address));
-    KIV_LOG(2, "Device[%s] no samples: %s\n", meterName(), qUtf8Printable(m_takeOver.text));
+    logBegun(m_takeOver.logged, "no samples: " + m_takeOver.text.toUtf8());
 }
 
 void StopCauses::loggingSwitchedOff()
@@ -180,7 +191,7 @@ void StopCauses::malformedReply(const QString &problem)
     beginMeterCause(m_malformed,
                     QStringLiteral("the meter at %1 sends a reply that is not well-formed XML: %2")
                         .arg(m_address, problem));
-    KIV_LOG(2, "Device[%s] no samples: %s\n", meterName(), qUtf8Printable(m_malformed.text));
+    logBegun(m_malformed.logged, "no samples: " + m_malformed.text.toUtf8());
 }
 
 void StopCauses::wellFormedReply()
@@ -199,7 +210,22 @@ void StopCauses::statusHeld(const char *request, int code, qint64 retryMs)
                     QStringLiteral("the meter at %1 answers its %2 request with %3; it is asked "
                                    "again %4")
                         .arg(m_address, QLatin1String(request), answer, pace));
-    KIV_LOG(2, "Device[%s] no samples: %s\n", meterName(), qUtf8Printable(m_status.text));
+    logBegun(m_status.logged, "no samples: " + m_status.text.toUtf8());
+}
+
+void StopCauses::logBegun(std::string &logged, const QByteArray &what)
+{
+    logged = ORQ::formatString("Device[%s] %s\n", meterName(), what.constData());
+    if (ORQ::logLevel() >= 2)
+        ORQ::log(2, logged);
+}
+
+void StopCauses::logEnded(std::string &logged)
+{
+    // Its repeats are counted no longer: should it begin again, that is news.
+    if (!logged.empty())
+        ORQ::endRepeats(logged);
+    logged.clear();
 }
 
 void StopCauses::beginMeterCause(MeterCause &cause, const QString &text)
@@ -218,8 +244,16 @@ void StopCauses::endMeterCause(MeterCause &cause, const char *again)
 {
     if (cause.text.isEmpty())
         return;
-    KIV_LOG(4, "Device[%s] %s, %lld s after: %s\n", meterName(), again,
-            static_cast<long long>((m_now() - cause.since) / 1000), qUtf8Printable(cause.text));
+    logEnded(cause.logged);
+    const long long seconds = (m_now() - cause.since) / 1000;
+    // Its words say that logging waits for an answer, which is past now.
+    if (&cause == &m_takeOver)
+        KIV_LOG(4, "Device[%s] %s, %lld s after the question whether to take the meter at %s "
+                   "over\n",
+                meterName(), again, seconds, qUtf8Printable(m_address));
+    else
+        KIV_LOG(4, "Device[%s] %s, %lld s after: %s\n", meterName(), again, seconds,
+                qUtf8Printable(cause.text));
     cause.text.clear();
     cause.lit = false;
     publishAll();
@@ -239,21 +273,23 @@ void StopCauses::endQuietMeterCause(MeterCause &cause, const char *again)
         endMeterCause(cause, again);
 }
 
-void StopCauses::publish(const QString &name)
+QString StopCauses::shownCause(const QString &name) const
 {
     // The meter's own cause comes first: while it holds, none of its audiogroups gets
     // samples, whatever else keeps one of them from its own.
-    QString cause = m_linkCause;
+    if (!m_linkCause.isEmpty())
+        return m_linkCause;
     for (const MeterCause *meterCause :
          {&m_password, &m_dataRefused, &m_sessions, &m_takeOver, &m_malformed, &m_status})
-        if (cause.isEmpty() && meterCause->lit)
-            cause = meterCause->text;
-    if (cause.isEmpty()) {
-        auto it = m_agCauses.constFind(name);
-        if (it != m_agCauses.constEnd())
-            cause = it->text;
-    }
-    m_agManager.setStopCause(name, cause);
+        if (meterCause->lit)
+            return meterCause->text;
+    auto it = m_agCauses.constFind(name);
+    return it != m_agCauses.constEnd() ? it->text : QString();
+}
+
+void StopCauses::publish(const QString &name)
+{
+    m_agManager.setStopCause(name, shownCause(name));
 }
 
 void StopCauses::publishAll()

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <string>
 
 class AcquisitionAgManager;
 class InstrumentConfig;
@@ -20,7 +21,7 @@ class InstrumentConfig;
 class StopCauses
 {
 public:
-    enum AgCause { AgCauseNone, AgCauseMissing, AgCauseNoNewSample };
+    enum AgCause { AgCauseNone, AgCauseMissing, AgCauseNoNewSample, AgCauseStalled };
     // Monotonic milliseconds.
     using Clock = std::function<qint64()>;
 
@@ -28,11 +29,17 @@ public:
 
     // The meter's name, address and audiogroups, as configured now.
     void setMeter(const InstrumentConfig &config);
+    // "<address>:<port>", as the causes name the meter.
+    const QString &address() const { return m_address; }
 
     AgCause agCause(const QString &name) const;
     void beginAgCause(const QString &name, AgCause cause, const QString &text);
+    // The same cause in other words, shown without a new entry.
+    void rewordAgCause(const QString &name, AgCause cause, const QString &text);
     // False when the audiogroup had no cause.
-    bool endAgCause(const QString &name);
+    bool endAgCause(const QString &name, const char *again = "samples come again");
+    // What the audiogroup's light says keeps it from its samples; empty for nothing.
+    QString shownCause(const QString &name) const;
 
     // A request that brought no reply or an HTTP status other than 200.
     void requestFailed(int networkError, int httpStatus);
@@ -92,6 +99,8 @@ private:
         AgCause cause = AgCauseNone;
         QString text;
         qint64 since = 0;
+        // The entry that told it, as written.
+        std::string logged;
     };
     // A cause of the whole meter; empty text while it does not hold. seen: when it was last
     // begun or seen again. lit: shown on the lights; off once samples came, while its end
@@ -102,7 +111,12 @@ private:
         qint64 since = 0;
         qint64 seen = 0;
         bool lit = false;
+        std::string logged;
     };
+    // E entry "Device[<meter>] <what>", kept in logged.
+    void logBegun(std::string &logged, const QByteArray &what);
+    // A cause told in logged ended.
+    void logEnded(std::string &logged);
     void beginMeterCause(MeterCause &cause, const QString &text);
     void endMeterCause(MeterCause &cause, const char *again);
     // Ends the cause once it was not seen for kQuietMs.
@@ -124,6 +138,7 @@ private:
     QMap<QString, Cause> m_agCauses;
     // Why the meter is not reached, as logged; empty while it answers.
     QString m_linkCause;
+    std::string m_linkLogged;
     qint64 m_linkCauseSince = 0;
     MeterCause m_password;
     MeterCause m_dataRefused;

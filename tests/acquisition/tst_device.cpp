@@ -15,6 +15,7 @@
 #include <KivUtils.h>
 #include <LoginRequest.h>
 #include <ORQLogging.h>
+#include <SessionWatch.h>
 #include <StampRuns.h>
 #include <SystemConfig.h>
 
@@ -22,8 +23,10 @@
 
 #include <QDir>
 #include <QList>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 
+#include <functional>
 #include <memory>
 
 namespace {
@@ -130,6 +133,17 @@ QString dataReply(int code)
                                           "</AGDataList>"));
 }
 
+// A meter as runMeter plays it: the body of its reply to a request of a type (a null text:
+// the request fails on the network; kSamples: a success with A's next samples), what A's
+// store answers a batch of them (0: stored), and how long a reply takes.
+const QString kSamples = QStringLiteral("samples");
+struct ScriptedMeter
+{
+    std::function<QString(int type)> answer;
+    std::function<int()> storeCode = [] { return 0; };
+    std::function<qint64()> latencyMs = [] { return qint64(20); };
+};
+
 } // namespace
 
 class DeviceTest : public QObject
@@ -165,11 +179,15 @@ private slots:
     void stopCausesLoggedOnce();
     void refusedPasswordAskedSlowly_data();
     void refusedPasswordAskedSlowly();
+    void dataRefusedBySessionsAskedSlowly();
     void sessionEndedAgainAndAgainTold_data();
     void sessionEndedAgainAndAgainTold();
     void storeResultsOfOneReplyWakeOnce();
     void noTimestampAsksWhileRequestInFlight();
     void storeThatCannotOpenIsAskedAtItsPace();
+    void configurationAskedAgainIsHeld_data();
+    void configurationAskedAgainIsHeld();
+    void noPathWaitsUntold();
 
 private:
     // A running audiogroup A of meter M, to post batches to (its answers go to the manager's
@@ -185,12 +203,26 @@ private:
     static InstrumentConfig meterConfig(const QString &port = QStringLiteral("80"));
     void makeReady(const QString &name = QStringLiteral("A"), qint64 timestamp = 500);
     void bringToState(int state);
+    // A's store took a batch now: nothing waits for A's samples.
+    void storeBatchOfA();
     int sentCount(int type) const;
+    // Plays the device's controller for ms on the test clock against the meter: steps it when
+    // due (every 10 ms at most) and when it is handed the meter's replies, A's store results
+    // and time stamps; look runs after every step and at the times lookAt gives.
+    void runMeter(qint64 ms, ScriptedMeter &meter, const std::function<void()> &look = {},
+                  const std::function<qint64()> &lookAt = {});
 
     std::unique_ptr<FakeSystem> m_system;
     std::unique_ptr<InstrumentManager> m_manager;
     std::unique_ptr<ClockedDevice> m_device;
     ScriptedInterface *m_net = nullptr;
+    // runMeter's samples of A: the newest sent and the newest stored, and when a batch was
+    // last stored.
+    qint64 m_sentStamp = 1000;
+    qint64 m_storedStamp = 1000;
+    qint64 m_lastStoredAt = 0;
+    // A batch of A's is with its store, whose result is still to come.
+    bool m_storeDue = false;
 };
 
 void DeviceTest::init()
@@ -202,6 +234,8 @@ void DeviceTest::init()
     m_device = std::make_unique<ClockedDevice>();
     m_net = new ScriptedInterface();
     QCOMPARE(m_device->init(true, meterConfig(), 1, m_net), 0);
+    m_sentStamp = m_storedStamp = 1000;
+    m_lastStoredAt = m_device->now;
 }
 
 // Meter M with audiogroup A and the imported B.
@@ -265,6 +299,88 @@ int DeviceTest::sentCount(int type) const
     return count;
 }
 
+void DeviceTest::runMeter(qint64 ms, ScriptedMeter &meter, const std::function<void()> &look,
+                          const std::function<qint64()> &lookAt)
+{
+    struct Due
+    {
+        qint64 at;
+        std::function<void()> act;
+    };
+    QList<Due> dues;
+    const QString a = QStringLiteral("A");
+    // The store answers a batch, or A its time stamp, a moment after the data reply.
+    const auto afterData = [&](qint64 stored) {
+        const int code = stored > m_storedStamp ? meter.storeCode() : 0;
+        m_storeDue = stored > m_storedStamp;
+        dues.append({m_device->now + 30, [this, a, code, stored] {
+                         m_storeDue = false;
+                         if (code != 0 || stored <= m_storedStamp) {
+                             m_sentStamp = m_storedStamp;
+                             if (code != 0) {
+                                 AgCommandReply failed(a, code, 2);
+                                 m_device->onStoreResult(&failed);
+                             }
+                             makeReady(a, m_storedStamp);
+                             return;
+                         }
+                         m_storedStamp = stored;
+                         m_lastStoredAt = m_device->now;
+                         AgCommandReply result(
+                             a, 0, 2, new AcquisitionTimecodeCommandParameter(AgTimestamp(stored), 3));
+                         m_device->onStoreResult(&result);
+                     }});
+    };
+    int handled = m_net->sent.size();
+    const qint64 end = m_device->now + ms;
+    bool stepNow = true;
+    while (!QTest::currentTestFailed()) {
+        if (stepNow)
+            m_device->step();
+        if (look)
+            look();
+        for (; handled < m_net->sent.size(); ++handled) {
+            const int type = m_net->sent.at(handled).type;
+            dues.append({m_device->now + meter.latencyMs(), [this, type, &meter, afterData] {
+                             const QString body = meter.answer(type);
+                             qint64 stored = m_storedStamp;
+                             if (body.isNull()) {
+                                 feed(type, QString(), 99);
+                             } else if (body == kSamples) {
+                                 feed(type, dataReplyWithSamples(
+                                                {m_sentStamp + 100, m_sentStamp + 200, m_sentStamp + 300}));
+                                 m_sentStamp += 300;
+                                 stored = m_sentStamp;
+                             } else {
+                                 feed(type, body);
+                             }
+                             if (type == ARequest::GETDATA)
+                                 afterData(stored);
+                         }});
+        }
+        qint64 next = end;
+        const qint64 due = m_device->msUntilNextStep();
+        const qint64 stepAt = due < 0 ? end : m_device->now + std::max<qint64>(due, 10);
+        next = std::min(next, stepAt);
+        for (const Due &d : qAsConst(dues))
+            next = std::min(next, d.at);
+        const qint64 lookTime = lookAt ? lookAt() : -1;
+        if (lookTime > m_device->now)
+            next = std::min(next, lookTime);
+        if (next >= end)
+            break;
+        m_device->now = next;
+        stepNow = m_device->now >= stepAt;
+        std::stable_sort(dues.begin(), dues.end(),
+                         [](const Due &x, const Due &y) { return x.at < y.at; });
+        while (!dues.isEmpty() && dues.first().at <= m_device->now) {
+            dues.takeFirst().act();
+            stepNow = true;
+        }
+    }
+    m_device->now = std::max(m_device->now, end);
+}
+
 void DeviceTest::bringToState(int state)
 {
     m_device->step(); // 0 -> 1
@@ -276,6 +392,14 @@ void DeviceTest::bringToState(int state)
     QCOMPARE(m_device->getState(), state);
     m_net->sent.clear();
     m_device->now += 10000;
+    storeBatchOfA();
+}
+
+void DeviceTest::storeBatchOfA()
+{
+    // A result without a time stamp: A's readiness stays as it is.
+    AgCommandReply stored(QStringLiteral("A"), 0, 2);
+    QCOMPARE(m_device->onStoreResult(&stored), 0);
 }
 
 void DeviceTest::stageTable_data()
@@ -476,13 +600,16 @@ void DeviceTest::nextStepDueFollowsPacing()
     m_device->step();
     QCOMPARE(m_device->getState(), 2);
 
-    // Data: nothing before an audiogroup is ready, then the acquisition timeout.
-    QCOMPARE(m_device->msUntilNextStep(), qint64(-1));
+    // Data: nothing before an audiogroup is ready, then the acquisition timeout; a wait for
+    // samples is looked at once it would be told.
+    storeBatchOfA();
+    const qint64 stallMs = SessionWatch::kStallPolls * 2000;
+    QCOMPARE(m_device->msUntilNextStep(), stallMs);
     makeReady(QStringLiteral("A"), 0);
     QCOMPARE(m_device->msUntilNextStep(), qint64(0));
     m_device->step();
     QCOMPARE(sentCount(ARequest::GETDATA), 1);
-    QCOMPARE(m_device->msUntilNextStep(), qint64(-1));
+    QCOMPARE(m_device->msUntilNextStep(), stallMs);
     makeReady(QStringLiteral("A"), 900);
     QCOMPARE(m_device->msUntilNextStep(), qint64(2001));
     // A request in flight holds the next one back until its time-out.
@@ -499,6 +626,7 @@ void DeviceTest::nextStepDueFollowsPacing()
     m_device->step();
     QCOMPARE(m_device->getState(), 1);
     m_device->now += 10000;
+    storeBatchOfA();
     feed(ARequest::LOGIN, loginReply(7));
     QVERIFY(m_device->isHijackPermissionRequested());
     // Its wait is told once the system had time to refuse the question.
@@ -634,12 +762,20 @@ void DeviceTest::hijackNeedsExplicitPermission()
     m_device->now += Device::kQuestionHeldGraceMs;
     m_device->step();
     QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), waits);
+    // A question after the first one ended is news, not a repeat.
+    QCOMPARE(log->lines().mid(logged).filter("Device[M] no samples: " + waits + '\n').size(), 2);
     QList<AgConfig> groups = config.getAgConfigs();
     groups.first().setHasLoggingEnabled(false);
     config.setAgConfigs(groups);
     m_device->updateConfig(true, config);
-    QCOMPARE(
-        log->lines().mid(logged).filter("Device[M] logging switched off for this meter").size(), 1);
+    // Its end does not say that logging still waits.
+    QCOMPARE(log->lines()
+                 .mid(logged)
+                 .filter("Device[M] logging switched off for this meter, 0 s after the question "
+                         "whether to take the meter at http://127.0.0.1:4730 over")
+                 .size(),
+             1);
+    QCOMPARE(log->lines().mid(logged).filter("switched off").filter("waits").size(), 0);
     QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), QString());
     // Switched on again while the question is still open: it waits again, told so, and the
     // answer still takes the meter over.
@@ -674,6 +810,17 @@ void DeviceTest::hijackQuestionRefusedForgetsTakeOver()
     m_device->hijackRequestNotHeld();
     m_device->step();
     QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), QString());
+    // Again and again: told as the meter ending the session, as a take-over nobody is asked
+    // about is.
+    for (int i = 0; i < StopCauses::kSessionEndsTold; ++i) {
+        feed(ARequest::LOGIN, loginReply(7));
+        m_device->step();
+        m_device->hijackRequestNotHeld();
+        m_device->step();
+    }
+    QVERIFY2(statusOf(QStringLiteral("A")).getStopCause().contains(
+                 QStringLiteral("keeps ending this program's session")),
+             qPrintable(statusOf(QStringLiteral("A")).getStopCause()));
 }
 
 void DeviceTest::inactiveDeviceSendsNothing()
@@ -1132,6 +1279,40 @@ void DeviceTest::refusedPasswordAskedSlowly()
     QCOMPARE(m_device->getState(), state == 1 ? 2 : 1);
 }
 
+// A meter that accepts the password at login and refuses the data of every session it opens:
+// told once it keeps doing so, logged in again only every 5 minutes, logging again by itself
+// once it hands its data out.
+void DeviceTest::dataRefusedBySessionsAskedSlowly()
+{
+    KivTest::CapturedLog *log = KivTest::captureLog();
+    const QString cause = QStringLiteral(
+        "the meter at http://127.0.0.1:80 accepts the password at login but refuses the "
+        "session's data requests; it is logged in again every 5 minutes");
+    makeReady();
+    bool refusing = true;
+    ScriptedMeter meter;
+    meter.answer = [&](int type) {
+        if (type == ARequest::GETDATA)
+            return refusing ? dataReply(6) : kSamples;
+        return type == ARequest::LOGIN ? loginReply(0) : configReply(0);
+    };
+    runMeter(60000, meter);
+    QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), cause);
+    QVERIFY(log->count(QStringLiteral("Device[M] no samples: ") + cause) > 0);
+    const int logins = sentCount(ARequest::LOGIN);
+    QCOMPARE(logins, StopCauses::kSessionEndsTold);
+    runMeter(Device::kRefusedPasswordRetryMs - 60000, meter);
+    QCOMPARE(sentCount(ARequest::LOGIN), logins);
+    runMeter(20000, meter);
+    QCOMPARE(sentCount(ARequest::LOGIN), logins + 1);
+    refusing = false;
+    const QString ended = QStringLiteral("Device[M] samples come again");
+    const int endedBefore = log->count(ended);
+    runMeter(Device::kRefusedPasswordRetryMs, meter);
+    QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), QString());
+    QCOMPARE(log->count(ended) - endedBefore, 1);
+}
+
 // Another program logging the same meter takes the session with each of its logins: told
 // once it keeps happening, and its end once it stops. A new configuration id is told once.
 void DeviceTest::sessionEndedAgainAndAgainTold_data()
@@ -1193,6 +1374,7 @@ void DeviceTest::sessionEndedAgainAndAgainTold()
     feed(ARequest::GETDATA, dataReply(0));
     feed(ARequest::GETDATA, dataReply(0));
     QCOMPARE(log->lines().mid(logged).filter(end).size(), 1);
+    storeBatchOfA();
     QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), QString());
 
     const QString changed =
@@ -1329,6 +1511,131 @@ qint64 DeviceTest::answeredTimestamp(const QString &name)
             return record.getLastTimestamp().getTimestamp();
     }
     return -1;
+}
+
+void DeviceTest::configurationAskedAgainIsHeld_data()
+{
+    QTest::addColumn<int>("askingType");
+    QTest::addColumn<QString>("request");
+    QTest::addColumn<int>("perMinute"); // the requests a held status of that stage brings
+    QTest::newRow("data") << int(ARequest::GETDATA) << QStringLiteral("data") << 30;
+    QTest::newRow("login") << int(ARequest::LOGIN) << QStringLiteral("login") << 60;
+}
+
+// A meter that answers "configuration changed" again and again, its configuration read
+// unchanged each time: told as held, asked no faster than a held status, its end told once.
+void DeviceTest::configurationAskedAgainIsHeld()
+{
+    QFETCH(int, askingType);
+    QFETCH(QString, request);
+    QFETCH(int, perMinute);
+    KivTest::CapturedLog *log = KivTest::captureLog();
+    const QString told = QStringLiteral("answers its %1 request with status 2").arg(request);
+    const int toldBefore = log->count(told);
+    makeReady();
+    bool asking = true;
+    ScriptedMeter meter;
+    meter.answer = [&](int type) {
+        if (asking && type == askingType)
+            return type == ARequest::LOGIN ? loginReply(2) : dataReply(2);
+        return type == ARequest::LOGIN ? loginReply(0)
+                                       : type == ARequest::GETCONFIG ? configReply(0) : kSamples;
+    };
+    runMeter(10000, meter);
+    const int before = m_net->sent.size();
+    runMeter(60000, meter);
+    QVERIFY2(m_net->sent.size() - before <= perMinute + 1,
+             qPrintable(QStringLiteral("%1 requests a minute").arg(m_net->sent.size() - before)));
+    const QString cause = statusOf(QStringLiteral("A")).getStopCause();
+    QVERIFY2(cause.contains(told), qPrintable(cause));
+    QVERIFY(log->count(told) > toldBefore);
+
+    asking = false;
+    const QString ended = QStringLiteral("samples come again");
+    const int endedBefore = log->count(ended);
+    runMeter(70000, meter);
+    QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), QString());
+    QCOMPARE(log->count(ended) - endedBefore, 1);
+    // Back at the usual pace of one data request per interval.
+    const int data = sentCount(ARequest::GETDATA);
+    runMeter(20000, meter);
+    QVERIFY(sentCount(ARequest::GETDATA) - data >= 9);
+}
+
+// Whatever the meter answers, in whatever order, with repeats and flapping: an audiogroup
+// that logs and has stored nothing for a few polls always shows why on its light.
+void DeviceTest::noPathWaitsUntold()
+{
+    const qint64 stallMs = SessionWatch::kStallPolls * 2000;
+    // The controller steps the device at most this late.
+    constexpr qint64 kCycleMs = 10;
+    // Every status; -1 a reply that cannot be used, 100 a data success without samples.
+    const int codes[] = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 42, 100};
+    constexpr int kAny = -2;
+    for (quint32 seed = 1; seed <= 40 && !QTest::currentTestFailed(); ++seed) {
+        cleanup();
+        init();
+        makeReady(QStringLiteral("A"), m_storedStamp);
+        m_lastStoredAt = m_device->now;
+        QRandomGenerator random(seed);
+        // Each stage answers by the segment the meter is in: as it should, with one code again
+        // and again, or with any code; segments of 0.5 to 12 s.
+        std::array<int, 3> segment{};
+        int storeCode = 0;
+        qint64 segmentEnd = 0;
+        QStringList history;
+        ScriptedMeter meter;
+        meter.answer = [&](int type) {
+            if (m_device->now >= segmentEnd) {
+                for (int &code : segment) {
+                    const int kind = random.bounded(4);
+                    code = kind < 2 ? 0 : kind == 2 ? codes[random.bounded(int(std::size(codes)))]
+                                                    : kAny;
+                }
+                storeCode = random.bounded(4) == 0 ? 13 : 0; // SQLITE_FULL
+                segmentEnd = m_device->now + random.bounded(500, 12000);
+            }
+            int code = segment[type];
+            if (code == kAny)
+                code = codes[random.bounded(int(std::size(codes)))];
+            if (random.bounded(20) == 0)
+                return QString();
+            history << QStringLiteral("%1:%2@%3").arg(type).arg(code).arg(m_device->now);
+            if (history.size() > 12)
+                history.removeFirst();
+            const QString unusable = QStringLiteral("<response><status><code>0</code></status>");
+            switch (type) {
+            case ARequest::LOGIN:
+                return code == -1 ? replyText(0) : loginReply(code);
+            case ARequest::GETCONFIG:
+                return code == -1 ? unusable + QStringLiteral("</response>") : configReply(code);
+            default:
+                return code == -1 ? unusable : code == 0 ? kSamples
+                                                         : dataReply(code == 100 ? 0 : code);
+            }
+        };
+        meter.storeCode = [&] { return storeCode; };
+        meter.latencyMs = [&] { return qint64(random.bounded(10, 400)); };
+        runMeter(180000, meter, [&] {
+            // The user answers a take-over question some time after it is asked.
+            if (m_device->isHijackPermissionRequested() && random.bounded(200) == 0) {
+                const int answer = random.bounded(3);
+                if (answer == 0)
+                    m_device->allowHijackRequest();
+                else if (answer == 1)
+                    m_device->resetHijackRequest();
+                else
+                    m_device->hijackRequestNotHeld();
+            }
+            if (!m_storeDue && m_device->now - m_lastStoredAt > stallMs + kCycleMs)
+                QVERIFY2(!statusOf(QStringLiteral("A")).getStopCause().isEmpty(),
+                         qPrintable(QStringLiteral("seed %1: nothing stored for %2 ms, untold; "
+                                                   "last answers (type:code@ms) %3")
+                                        .arg(seed)
+                                        .arg(m_device->now - m_lastStoredAt)
+                                        .arg(history.join(QLatin1Char(' ')))));
+        }, [&] { return m_lastStoredAt + stallMs + kCycleMs + 1; });
+    }
 }
 
 KIV_TEST_MAIN(DeviceTest, QCoreApplication)

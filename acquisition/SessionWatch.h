@@ -1,0 +1,93 @@
+#pragma once
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <limits>
+
+class StopCauses;
+
+// Holds, over the whole session with one meter, what no single reply can: whatever the meter
+// answers, in whatever order, an audiogroup that logs and stores no sample for kStallPolls
+// acquisition intervals shows why on its light and in one E entry (what the meter answered,
+// to which request), until samples are stored again. A meter that keeps asking for its
+// configuration to be read (status 2), although it was just read or again and again within a
+// minute, is told as a status held and asked no faster than one. Used on the meter's thread.
+class SessionWatch
+{
+public:
+    // The requests, numbered as the device's stages.
+    enum Request { Login = 0, Data = 1, Config = 2, RequestCount = 3 };
+    // A few polls: every other cause is told sooner, a healthy meter stores at every poll.
+    static constexpr int kStallPolls = 4;
+    // The configuration asked for this often within a minute is a loop even with samples
+    // between.
+    static constexpr int kConfigAsksTold = 3;
+    static constexpr qint64 kConfigAskWindowMs = 60000;
+    // Monotonic milliseconds.
+    using Clock = std::function<qint64()>;
+
+    SessionWatch(StopCauses &causes, Clock now);
+
+    // The meter's address as told, and the audiogroups that log now (none while the meter does
+    // not log); the wait of one that did not log begins now.
+    void setMeter(const QString &address, const QStringList &loggingAudioGroups);
+    // Every wait begins again now: nothing was asked while the meter was paused.
+    void restart();
+
+    void requestSent(Request request);
+    // code: the status the reply brought, -1 for a reply that cannot be used; pollMs: the
+    // acquisition interval, which paces a meter that keeps asking for its configuration.
+    void replied(Request request, int code, qint64 pollMs);
+    // A data reply with samples for these audiogroups: the meter hands its data out, no loop
+    // holds it, and their store results are on their way.
+    void samplesCame(const QStringList &names);
+    void stored(const QString &name, int code, int storedSamples);
+
+    // Until the next request may go out; 0 at once.
+    qint64 msUntilRequestAllowed() const;
+    // Tells the audiogroups that wait untold; until the next one would be due, -1 none.
+    void check(qint64 pollMs);
+    qint64 msUntilCheck(qint64 pollMs) const;
+
+private:
+    static constexpr qint64 kNever = std::numeric_limits<qint64>::min();
+    struct Answer
+    {
+        qint64 at;
+        Request request;
+        int code;
+    };
+    struct Wait
+    {
+        qint64 since = 0;
+        // The store's last result since, 0 none that failed.
+        int storeCode = 0;
+        // When samples last went to the store: its result is waited for a poll.
+        qint64 handedAt = kNever;
+        // As last told or reworded.
+        QString text;
+    };
+    // The light shows this watch's cause for the audiogroup.
+    bool isTold(const QString &name) const;
+    QString describe(const Wait &wait, qint64 stallMs) const;
+
+    StopCauses &m_causes;
+    Clock m_now;
+    QString m_address;
+    QMap<QString, Wait> m_waits;
+    // The latest answers, oldest first; enough to say what a waiting audiogroup was answered.
+    QList<Answer> m_answers;
+    qint64 m_pendingSince = kNever;
+    Request m_pending = Login;
+    // Configuration reads since samples last came, and when the meter asked for one.
+    int m_configReads = 0;
+    QList<qint64> m_configAsks;
+    // While the meter keeps asking for its configuration: every request waits this long after
+    // the one before.
+    qint64 m_loopPaceMs = 0;
+    qint64 m_lastRequestAt = kNever;
+};
