@@ -32,9 +32,9 @@ public:
         return m_instrument.postTimestampReply(agName, code, timestamp);
     }
     int postStoreResult(const QString &agName, int code, const AgTimestamp &newest,
-                        int storedSamples)
+                        int storedSamples, const QString &problem = QString())
     {
-        return m_instrument.postStoreResult(agName, code, newest, storedSamples);
+        return m_instrument.postStoreResult(agName, code, newest, storedSamples, problem);
     }
     int requestAcquisitionStatus() { return m_instrument.requestAcquisitionStatus(); }
     bool hasUnpublishedStatus() const { return m_instrument.hasUnpublishedStatus(); }

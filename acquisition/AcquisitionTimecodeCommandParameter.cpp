@@ -1,8 +1,8 @@
 #include "AcquisitionTimecodeCommandParameter.h"
 
 AcquisitionTimecodeCommandParameter::AcquisitionTimecodeCommandParameter(
-    const AgTimestamp &timestamp, int storedSamples)
-    : m_timestamp(timestamp), m_storedSamples(storedSamples)
+    const AgTimestamp &timestamp, int storedSamples, const QString &storeProblem)
+    : m_timestamp(timestamp), m_storedSamples(storedSamples), m_storeProblem(storeProblem)
 {
 }
 

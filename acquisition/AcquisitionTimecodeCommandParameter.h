@@ -4,18 +4,22 @@
 #include <Command.h>
 
 // An audiogroup's newest stored time stamp, answered to its instrument controller; with a
-// store result also how many samples of the batch were stored (-1: not told).
+// store result also how many samples of the batch were stored (-1: not told) and why the store
+// refused them.
 class AcquisitionTimecodeCommandParameter : public CommandParameter
 {
 public:
     explicit AcquisitionTimecodeCommandParameter(const AgTimestamp &timestamp,
-                                                 int storedSamples = -1);
+                                                 int storedSamples = -1,
+                                                 const QString &storeProblem = QString());
     ~AcquisitionTimecodeCommandParameter() override;
 
     AgTimestamp getTimestamp() const { return m_timestamp; }
     int getStoredSamples() const { return m_storedSamples; }
+    QString getStoreProblem() const { return m_storeProblem; }
 
 private:
     AgTimestamp m_timestamp;
     int m_storedSamples;
+    QString m_storeProblem;
 };

@@ -319,9 +319,10 @@ int AgController::onSamplesReceived(Command *command)
         // meter thread that round trip for every batch.
         int code = 0;
         const qint64 newest = m_dataModel.getMaxTimestamp(0, &code);
-        instrument->postStoreResult(m_agConfig.getName(), stored.getCode(),
-                                    AgTimestamp(code == 0 ? newest : -1),
-                                    stored.getNewSamples().size());
+        instrument->postStoreResult(
+            m_agConfig.getName(), stored.getCode(), AgTimestamp(code == 0 ? newest : -1),
+            stored.getNewSamples().size(),
+            stored.isStored() ? QString() : m_dataModel.getWriteProblem());
     }
     return 0;
 }

@@ -727,7 +727,8 @@ int Device::onStoreResult(AgCommandReply *reply)
     if (stored < 0)
         stored = (code == 0 || code == kStoreGapCode) ? 1 : 0;
     m_agManager.onStoreResult(reply->getAgName(), code, stored);
-    m_watch.stored(reply->getAgName(), code, stored);
+    m_watch.stored(reply->getAgName(), code, stored,
+                   parameter ? parameter->getStoreProblem() : QString());
     // The newest stored sample after the batch: what a time stamp request would answer
     // now, so the audiogroup is ready without one. Without it, it is asked as before.
     if (parameter && parameter->getTimestamp().isValid())

@@ -150,11 +150,11 @@ int Instrument::postTimestampReply(const QString &agName, int code, const AgTime
 }
 
 int Instrument::postStoreResult(const QString &agName, int code, const AgTimestamp &newest,
-                                int storedSamples)
+                                int storedSamples, const QString &problem)
 {
-    return m_controller.enqueue(
-        new AgCommandReply(agName, code, InstrumentController::CmdStoreResult,
-                           new AcquisitionTimecodeCommandParameter(newest, storedSamples)));
+    return m_controller.enqueue(new AgCommandReply(
+        agName, code, InstrumentController::CmdStoreResult,
+        new AcquisitionTimecodeCommandParameter(newest, storedSamples, problem)));
 }
 
 int Instrument::requestAcquisitionStatus()

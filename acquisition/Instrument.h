@@ -39,9 +39,9 @@ public:
     int postDeviceReply(CommandParameter *reply);
     int postTimestampReply(const QString &agName, int code, const AgTimestamp &timestamp);
     // newest: the newest sample the file holds after the store; an invalid one when it
-    // could not be read.
+    // could not be read. problem: why the store refused the batch.
     int postStoreResult(const QString &agName, int code, const AgTimestamp &newest,
-                        int storedSamples);
+                        int storedSamples, const QString &problem);
     int requestAcquisitionStatus();
     bool hasUnpublishedStatus() const { return m_controller.hasUnpublishedStatus(); }
     int resetAcquisitionStatus();

@@ -58,7 +58,7 @@ void SessionWatch::setMeter(const QString &address, const QStringList &loggingAu
     const qint64 now = m_now();
     for (const QString &name : loggingAudioGroups)
         if (!m_waits.contains(name))
-            m_waits.insert(name, Wait{now, 0, kNever, QString()});
+            m_waits.insert(name, Wait(now));
 }
 
 void SessionWatch::restart()
@@ -66,7 +66,7 @@ void SessionWatch::restart()
     const qint64 now = m_now();
     for (auto it = m_waits.begin(); it != m_waits.end(); ++it)
         if (!isTold(it.key()))
-            *it = Wait{now, 0, kNever, QString()};
+            *it = Wait(now);
 }
 
 bool SessionWatch::isTold(const QString &name) const
@@ -120,20 +120,23 @@ void SessionWatch::samplesCame(const QStringList &names)
     }
 }
 
-void SessionWatch::stored(const QString &name, int code, int storedSamples)
+void SessionWatch::stored(const QString &name, int code, int storedSamples,
+                          const QString &problem)
 {
     auto it = m_waits.find(name);
     if (it == m_waits.end())
         return;
     it->handedAt = kNever;
     if (storedSamples <= 0) {
-        if (code != 0 && code != kStoreGapCode)
+        if (code != 0 && code != kStoreGapCode) {
             it->storeCode = code;
+            it->storeProblem = problem;
+        }
         return;
     }
     if (isTold(name))
         m_causes.endAgCause(name);
-    *it = Wait{m_now(), 0, kNever, QString()};
+    *it = Wait(m_now());
 }
 
 qint64 SessionWatch::msUntilRequestAllowed() const
@@ -212,6 +215,8 @@ QString SessionWatch::describe(const Wait &wait, qint64 stallMs) const
                     .arg(m_address);
     }
     if (wait.storeCode != 0)
-        text += QStringLiteral("; its samples are not stored: %1").arg(storeText(wait.storeCode));
+        text += QStringLiteral("; its samples are not stored: %1")
+                    .arg(wait.storeProblem.isEmpty() ? storeText(wait.storeCode)
+                                                     : wait.storeProblem);
     return text;
 }

@@ -45,7 +45,8 @@ public:
     // A data reply with samples for these audiogroups: the meter hands its data out, no loop
     // holds it, and their store results are on their way.
     void samplesCame(const QStringList &names);
-    void stored(const QString &name, int code, int storedSamples);
+    // problem: why the store refused the batch, as it said.
+    void stored(const QString &name, int code, int storedSamples, const QString &problem);
 
     // Until the next request may go out; 0 at once.
     qint64 msUntilRequestAllowed() const;
@@ -63,9 +64,11 @@ private:
     };
     struct Wait
     {
-        qint64 since = 0;
-        // The store's last result since, 0 none that failed.
+        explicit Wait(qint64 from = 0) : since(from) {}
+        qint64 since;
+        // The store's last failure since, 0 none, and its words.
         int storeCode = 0;
+        QString storeProblem;
         // When samples last went to the store: its result is waited for a poll.
         qint64 handedAt = kNever;
         // As last told or reworded.
