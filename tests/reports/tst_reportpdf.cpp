@@ -14,6 +14,11 @@
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
+#include <sys/inotify.h>
+#include <unistd.h>
+
+#include <functional>
+
 using namespace ReportTest;
 
 namespace {
@@ -105,6 +110,29 @@ QStringList shownValues(const QString &xml, QList<QStringList> *sampleRows)
     return values;
 }
 
+// The names removed from a folder while the work ran: the kernel queues each removal, so none
+// is missed however short it was.
+QStringList removedDuring(const QString &folder, const std::function<void()> &work)
+{
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd < 0 || inotify_add_watch(fd, QFile::encodeName(folder).constData(), IN_DELETE) < 0)
+        return {QStringLiteral("(no watch on %1)").arg(folder)};
+    work();
+    QStringList removed;
+    alignas(inotify_event) char buffer[8192];
+    ssize_t got;
+    while ((got = read(fd, buffer, sizeof buffer)) > 0) {
+        for (ssize_t at = 0; at < got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            if (event->len > 0)
+                removed << QFile::decodeName(event->name);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    close(fd);
+    return removed;
+}
+
 // Pixels of one page of the PDF close to a colour.
 int pixelsNear(const QImage &page, QColor colour)
 {
@@ -184,7 +212,8 @@ private slots:
 
     // The converter, started as the report job starts it, writes a PDF that shows every
     // value of the report XML, each sample on one line in the order of the table, with
-    // the colour words as text colours.
+    // the colour words as text colours. It replaces an earlier report in one rename, never
+    // removing it first.
     void pdfShowsTheReport()
     {
         const QString xmlPath = m_dir.filePath(QStringLiteral("Report 1.xml"));
@@ -195,11 +224,20 @@ private slots:
         const QString tmp = m_dir.filePath(QStringLiteral("Report 1.tmp"));
         const QString pdf = m_dir.filePath(QStringLiteral("Report 1.pdf"));
 
+        QFile earlier(pdf);
+        QVERIFY(earlier.open(QIODevice::WriteOnly) && earlier.write("%PDF-1.4 earlier") > 0);
+        earlier.close();
+
         HtmlToPdf htmlToPdf(kConverter);
-        QVERIFY(htmlToPdf.start(xmlPath, m_xsl, tmp, pdf));
-        QTRY_VERIFY_WITH_TIMEOUT(htmlToPdf.isFinished(), 60000);
+        const QStringList removed = removedDuring(m_dir.path(), [&] {
+            QVERIFY(htmlToPdf.start(xmlPath, m_xsl, tmp, pdf));
+            QTRY_VERIFY_WITH_TIMEOUT(htmlToPdf.isFinished(), 60000);
+        });
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(removed, QStringList());
         QCOMPARE(htmlToPdf.getExitCode(), 0);
-        QVERIFY(QFile::exists(pdf));
+        QVERIFY(QFileInfo(pdf).size() > 1000);
         QVERIFY(!QFile::exists(tmp));
 
         const QString text = pdfText(pdf);

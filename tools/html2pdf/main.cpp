@@ -1,6 +1,6 @@
 // The report converter: applies the XSL template to the report XML, lays the HTML out on A4
 // pages and writes the PDF. The PDF is written to the temporary file first and renamed to
-// its name once complete, so a failed run never leaves a partial PDF.
+// its name once complete, so a failed run never leaves a partial PDF, nor loses an earlier one.
 //
 //   KivHtml2Pdf.exe --input <report.xml> <report.xsl> --output <temporary file> <report.pdf>
 //
@@ -40,8 +40,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -394,10 +396,11 @@ int convert(const Arguments &args)
         tmp.remove();
         return fail(CannotWrite, QStringLiteral("cannot write %1: %2").arg(args.tmp, reason));
     }
-    if (QFile::exists(args.pdf))
-        QFile::remove(args.pdf);
-    if (!tmp.rename(args.pdf)) {
-        const QString reason = tmp.errorString();
+    // rename(2) replaces an earlier PDF in one step: until then it stays whole, and a run
+    // killed before it leaves that one as it was.
+    if (std::rename(QFile::encodeName(args.tmp).constData(),
+                    QFile::encodeName(args.pdf).constData()) != 0) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
         tmp.remove();
         return fail(CannotWrite, QStringLiteral("cannot write %1: %2").arg(args.pdf, reason));
     }
