@@ -15,6 +15,7 @@
 #include <QTextStream>
 #include <QUrl>
 
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -29,6 +30,17 @@ const char *const kMessageCreated = "Report file created successfully";
 QString joined(const QString &folder, const QString &name)
 {
     return QDir::cleanPath(folder + QDir::separator() + name);
+}
+
+// The converter renames its file over an earlier report: possible unless a folder or a
+// report made read-only stands at the name, or the folder takes no new names.
+bool canReplace(const QString &path)
+{
+    const QFileInfo earlier(path);
+    if (!earlier.exists())
+        return true;
+    return earlier.isFile() && earlier.isWritable() &&
+           ::access(QFile::encodeName(earlier.absolutePath()).constData(), W_OK | X_OK) == 0;
 }
 
 // Told on the GUI thread, where the system is taken down: it is there or gone, never going.
@@ -267,9 +279,12 @@ bool ReportTask::prepareFiles()
     cleanupTemporaryFiles();
     const QString reports = getReportsFolderPath();
     if (QDir(reports).exists()) {
-        const QString pdf = getPdfFilePath();
-        if (QFile::exists(pdf) && !QFile::remove(pdf))
+        // An earlier report stays until the new one replaces it whole.
+        if (!canReplace(getPdfFilePath())) {
+            KIV_LOG(2, "Report: %s cannot be replaced; it is kept as it is\n",
+                    qUtf8Printable(getPdfFilePath()));
             return false;
+        }
     } else if (!QDir().mkpath(reports)) {
         return false;
     }

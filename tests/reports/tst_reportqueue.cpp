@@ -36,6 +36,7 @@ const char *const kCreated = "Report file created successfully";
 const char *const kConversionFailed = "Report generation failed; html to pdf conversion failed";
 const char *const kStartFailed = "Report generation failed; could not start html to pdf conversion";
 const char *const kFilesFailed = "Report generation failed; templ file generation failure";
+const QByteArray kEarlierPdf = "%PDF-1.4\n% the report made before\n%%EOF\n";
 
 QString reportsFolder()
 {
@@ -54,6 +55,25 @@ QString reportName(const char *suffix)
         .arg(LoggedDay::kReportStart)
         .arg(LoggedDay::kNewest)
         .arg(QLatin1String(suffix));
+}
+
+QString pdfPath()
+{
+    return QDir(reportsFolder()).filePath(reportName(".pdf"));
+}
+
+// A report of the same period made before; false when it cannot be written.
+bool writeEarlierPdf(const QString &path)
+{
+    QFile file(path);
+    return QDir().mkpath(QFileInfo(path).path()) && file.open(QIODevice::WriteOnly) &&
+           file.write(kEarlierPdf) == kEarlierPdf.size();
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 Command *reportCommand(const QString &key, qint64 duration = kSixHours)
@@ -138,6 +158,19 @@ class TestReportQueue : public QObject
             return script(kind, "echo 'KivHtml2Pdf: cannot read' >&2; exit 3");
         if (kind == QLatin1String("killed"))
             return script(kind, "kill -9 $$");
+        // The real one, once it has seen the earlier report still there, whole.
+        if (kind == QLatin1String("real over the earlier")) {
+            const QString earlier = m_dir.filePath(QStringLiteral("earlier.pdf"));
+            if (!writeEarlierPdf(earlier))
+                return QString();
+            return script(kind, QStringLiteral("cmp -s \"$6\" '%1' || { echo 'KivHtml2Pdf: no "
+                                               "earlier report' >&2; exit 3; }; exec '%2' \"$@\"")
+                                    .arg(earlier, QStringLiteral(KIV_HTML2PDF_PATH))
+                                    .toUtf8());
+        }
+        // The real one on a disk that fills up while it writes.
+        if (kind == QLatin1String("disk full"))
+            return script(kind, "trap '' XFSZ; ulimit -f 16; exec '" KIV_HTML2PDF_PATH "' \"$@\"");
         // Writes its temporary file, then keeps running.
         if (kind == QLatin1String("slow"))
             return script(kind, "touch \"$5\"; exec sleep 60");
@@ -225,6 +258,15 @@ private slots:
         QTest::newRow("old PDF cannot be removed")
             << "real"
             << "folder at PDF" << "opens" << false << kFilesFailed;
+        QTest::newRow("earlier PDF replaced once the new one is whole")
+            << "real over the earlier"
+            << "earlier PDF" << "opens" << true << kCreated;
+        QTest::newRow("earlier PDF kept, converter fails")
+            << "fails"
+            << "earlier PDF" << "opens" << false << kConversionFailed;
+        QTest::newRow("earlier PDF kept, disk full")
+            << "disk full"
+            << "earlier PDF" << "opens" << false << kConversionFailed;
     }
 
     // Every job ends with one outcome, its temporary files gone and no converter left.
@@ -243,8 +285,11 @@ private slots:
         qputenv("PATH", QFile::encodeName(m_dir.path()) + ':' + path);
         QVERIFY(writeShellScript(m_dir.filePath(QStringLiteral("xdg-open")),
                                  "echo 'xdg-open: no method available for opening' >&2; exit 3"));
-        const QString pdf = QDir(reportsFolder()).filePath(reportName(".pdf"));
-        if (blocker == QLatin1String("file at reports folder")) {
+        const QString pdf = pdfPath();
+        const bool earlier = blocker == QLatin1String("earlier PDF");
+        if (earlier) {
+            QVERIFY(writeEarlierPdf(pdf));
+        } else if (blocker == QLatin1String("file at reports folder")) {
             QFile file(reportsFolder());
             QVERIFY(file.open(QIODevice::WriteOnly));
         } else if (blocker == QLatin1String("folder at PDF")) {
@@ -268,7 +313,12 @@ private slots:
                                        reportsFolder()}
                          : QStringList{});
         verifyNoTemporaryFiles();
-        QCOMPARE(QFileInfo(pdf).isFile(), converted);
+        QCOMPARE(QFileInfo(pdf).isFile(), converted || earlier);
+        if (earlier) {
+            const QByteArray now = contents(pdf);
+            QCOMPARE(now == kEarlierPdf, !converted);
+            QVERIFY(now.trimmed().endsWith("%%EOF"));
+        }
         QCOMPARE(m_opened,
                  converted ? QList<QUrl>{QUrl::fromLocalFile(reportsFolder())} : QList<QUrl>{});
         if (converted) {
@@ -287,10 +337,12 @@ private slots:
         QTest::newRow("posting the outcome") << 2;
     }
 
-    // A cancelled job ends at once: no outcome, no files, no converter.
+    // A cancelled job ends at once: no outcome, no files, no converter, and the report made
+    // before as it was.
     void cancelInEachState()
     {
         QFETCH(int, state);
+        QVERIFY(writeEarlierPdf(pdfPath()));
         m_converter = converterOf(state == 2 ? QStringLiteral("fails") : QStringLiteral("slow"));
         if (state == 2)
             m_system.setPostResult(-1);
@@ -323,7 +375,7 @@ private slots:
         for (int i = 0; i < 5; ++i)
             agc.controller.step();
         QCOMPARE(outcomes().size(), postsBefore);
-        QVERIFY(!QFileInfo::exists(QDir(reportsFolder()).filePath(reportName(".pdf"))));
+        QCOMPARE(contents(pdfPath()), kEarlierPdf);
     }
 
     // A refused post is tried at every step until the system controller takes it.
