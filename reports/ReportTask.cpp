@@ -244,6 +244,12 @@ void ReportTask::convertStep()
     if (m_converter.getExitCode() == 0) {
         m_converted = true;
         m_message = QLatin1String(kMessageCreated);
+        // The converter's rename is durable only once the folder is synced.
+        if (!syncFolderOf(getPdfFilePath()))
+            KIV_LOG(3,
+                    "Report %s: its folder could not be synced; a power cut may lose the file's "
+                    "new name\n",
+                    qUtf8Printable(getPdfFilePath()));
     } else {
         m_failed = true;
         m_message = QLatin1String(kMessageConversionFailed);
