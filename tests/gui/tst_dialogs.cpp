@@ -232,6 +232,9 @@ void TestDialogs::alertBoxDismiss()
     QVERIFY(box.isVisible()); // its owner deletes it
     QTest::mouseClick(child<QPushButton>(&box, "alertDismissButton"), Qt::LeftButton);
     QCOMPARE(closes.count(), 2);
+    // Esc on its button, which has the keyboard, answers it as its only button does.
+    QTest::keyClick(child<QPushButton>(&box, "alertDismissButton"), Qt::Key_Escape);
+    QCOMPARE(closes.count(), 3);
 }
 
 void TestDialogs::alertBoxShowsALongPathWhole()
