@@ -99,13 +99,15 @@ class TestBackupManager : public QObject
         QVERIFY(rect.isValid());
         QTest::mouseClick(table()->viewport(), Qt::LeftButton, modifiers, rect.center());
     }
-    // The delete question, answered with its button of that name.
+    // The delete question, answered with its button of that name; what the question and the
+    // answer queued for the window has reached it.
     void answerDeleteQuestion(const char *name)
     {
         QWidget *question = m_viewController->getDeleteConfirmation();
         QTRY_VERIFY(question->isVisible());
         UserInput::clickCentre(question->findChild<QPushButton *>(QLatin1String(name)));
         QVERIFY(question->isHidden());
+        QCoreApplication::processEvents();
     }
     // The menu entry: the window opens and shows the scan's result.
     void open(int expectedRows)
