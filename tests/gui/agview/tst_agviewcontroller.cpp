@@ -22,10 +22,13 @@
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMutex>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -353,6 +356,7 @@ private slots:
     void liveButtonAsksBeforeStartingAcquisition();
     void exportRefusedAnywhereInTheDataFolder_data();
     void exportRefusedAnywhereInTheDataFolder();
+    void exportTakesTheNameTypedInTheSaveDialog();
     void exportProgressAndCancel();
     void sampleBlocksAreFreedOnEveryPath();
     void closingTheWindowStopsTheUpdates();
@@ -974,6 +978,37 @@ void TestAgViewController::exportRefusedAnywhereInTheDataFolder()
     rig.controller->setFileChooser([](QWidget *) { return QString(); });
     emit rig.view->menuExportLog();
     QCOMPARE(rig.fake.callCount(QStringLiteral("showAlert")), refused ? 1 : 0);
+}
+
+// The toolkit's save dialog as the user answers it: a name typed with a point at its end
+// gets the suffix after that point.
+void TestAgViewController::exportTakesTheNameTypedInTheSaveDialog()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    QString folder; // where the name was typed
+    QTimer answer;
+    answer.setInterval(10);
+    connect(&answer, &QTimer::timeout, this, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        if (!name || !folder.isEmpty()) {
+            // No name field, or still open after Return: nothing is taken.
+            dialog->reject();
+            return;
+        }
+        folder = dialog->directory().absolutePath();
+        QTest::keyClicks(name, QStringLiteral("show."));
+        QTest::keyClick(name, Qt::Key_Return);
+    });
+    answer.start();
+    emit rig.view->menuExportLog();
+    answer.stop();
+    QVERIFY(!folder.isEmpty());
+    QTRY_COMPARE(exportLog().lines(),
+                 QStringList{"export into " + QDir(folder).filePath("show.db")});
 }
 
 void TestAgViewController::exportProgressAndCancel()
