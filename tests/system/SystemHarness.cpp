@@ -2,6 +2,7 @@
 
 #include <Alert.h>
 #include <AddInstrumentViewController.h>
+#include <Command.h>
 #include <ConfirmationViewController.h>
 #include <GUIFactory.h>
 #include <InstrumentManager.h>
@@ -206,6 +207,24 @@ bool SystemHarness::waitForIdle(int timeoutMs) const
                           0;
                },
                timeoutMs);
+}
+
+bool SystemHarness::waitForCycles(int cycles, int timeoutMs) const
+{
+    RecordingSystem *system = m_system.get();
+    if (!system)
+        return false;
+    SystemController *controller = system->getSystemController();
+    // A cycle takes every command queued when it begins and steps after them: a command
+    // posted once the one before was taken is taken only after that cycle's step. A status
+    // refresh changes nothing.
+    for (int i = 0; i <= cycles; ++i) {
+        if (controller->enqueue(new Command(SystemCommand::RequestStatusRefresh)) != 0 ||
+            !QTest::qWaitFor([controller] { return controller->queuedCount() == 0; }, timeoutMs))
+            return false;
+    }
+    QCoreApplication::processEvents();
+    return true;
 }
 
 bool SystemHarness::applyAndWait(const std::function<int()> &post, int operations) const

@@ -91,6 +91,10 @@ public:
     bool waitForAlert(const QString &text, int timeoutMs = 15000) const;
     // True once no configuration operation is queued.
     bool waitForIdle(int timeoutMs = 20000) const;
+    // True once the system controller has run `cycles` whole cycles (its commands, then a
+    // step of the configuration operations) begun after the call, and what they queued for
+    // this thread has been delivered.
+    bool waitForCycles(int cycles, int timeoutMs = 20000) const;
     // Posts through `post` (which must queue) and waits until `operations` configuration
     // changes have been applied and no operation is left.
     bool applyAndWait(const std::function<int()> &post, int operations = 1) const;

@@ -343,9 +343,13 @@ void TestSettingsWindow::savedEditsReachTheFileAndTheAudiogroups()
     retype(threshold(false)->findChild<QLineEdit *>(QStringLiteral("tpLevelEdit")),
            QStringLiteral("-18"));
 
+    // Esc at once after OK, before "Saving Settings...": the refused save keeps the window
+    // and the edits, also once the operation has gone back to editing.
     clickCentre(dialog()->cancelOKButtons()->okButton());
+    QTest::keyClick(dialog()->cancelOKButtons()->okButton(), Qt::Key_Escape);
     QVERIFY2(m_harness.waitForAlert(QStringLiteral("Invalid sender email address.")),
              qPrintable(system->alerts().join(QLatin1Char('|'))));
+    QVERIFY(m_harness.waitForCycles(2));
     closeAlertBoxes();
     QVERIFY(dialog()->isVisible());
     QCOMPARE(QString::fromUtf8(configFileBytes()), stored);
