@@ -26,6 +26,21 @@ QString statusText(int code)
     }
 }
 
+// Latin-1 holds only the first 256 characters: every other one is written as a character
+// reference, which a reader decodes whatever the reply's encoding.
+QByteArray toLatin1WithReferences(const QString &text)
+{
+    QByteArray out;
+    out.reserve(text.size());
+    for (const uint c : text.toUcs4()) {
+        if (c < 0x100)
+            out.append(char(c));
+        else
+            out.append("&#").append(QByteArray::number(c)).append(';');
+    }
+    return out;
+}
+
 } // namespace
 
 QByteArray MeterSimulator::replyBody(Request &request, const QList<Fault> &faults)
@@ -234,10 +249,8 @@ QByteArray MeterSimulator::buildReply(Request &r, const QList<Fault> &faults, in
     const int code = replyCode(r, injectedCode);
     r.answeredCode = code;
 
-    QByteArray out;
-    QXmlStreamWriter xml(&out);
-    if (m_latin1)
-        xml.setCodec("ISO-8859-1");
+    QString text;
+    QXmlStreamWriter xml(&text);
     xml.setAutoFormatting(true);
     xml.setAutoFormattingIndent(1);
     xml.writeStartElement(QStringLiteral("response"));
@@ -258,6 +271,7 @@ QByteArray MeterSimulator::buildReply(Request &r, const QList<Fault> &faults, in
     if (r.path == kDataPath && code == StatusOk)
         writeDataLists(xml, r, faults, nowMs);
     xml.writeEndElement();
+    QByteArray out = m_latin1 ? toLatin1WithReferences(text) : text.toUtf8();
     lock.unlock();
 
     if (faults.contains(FaultMalformedXml)) {

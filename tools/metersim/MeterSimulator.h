@@ -121,7 +121,7 @@ public:
     // The password is changed on the meter: the session ends with it.
     void changePassword(const QString &password);
     // Replies written in Latin-1 instead of UTF-8, as some meters do: a name outside ASCII
-    // is then not valid UTF-8.
+    // is then not valid UTF-8, and a character beyond Latin-1 is a character reference.
     void setLatin1Replies(bool latin1);
     void setAudioGroups(const QList<MeterAudioGroup> &groups);
     void setAudioGroupNames(const QStringList &names);

@@ -136,7 +136,8 @@ struct MeterOptions
                                    QStringLiteral("Do not print a line per request.")};
     const QCommandLineOption latin1{QStringLiteral("latin1"),
                                     QStringLiteral("Write replies in Latin-1 instead of UTF-8, "
-                                                   "names outside ASCII included.")};
+                                                   "names outside ASCII included (characters "
+                                                   "beyond Latin-1 as character references).")};
     const QCommandLineOption allMeasured{
         QStringLiteral("send-all-measured"),
         QStringLiteral("After a clock step back, send every sample measured since the one "
