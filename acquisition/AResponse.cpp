@@ -1,5 +1,6 @@
 #include "AResponse.h"
 
+#include "CharacterReference.h"
 #include "ReplyText.h"
 #include "SimpleXmlScanner.h"
 
@@ -68,8 +69,16 @@ bool AResponse::concludeScanned()
 
 bool AResponse::parseWithQt(const QString &text)
 {
+    QString document = text;
+    QString referenceError;
+    int line = 0;
+    int column = 0;
+    if (!spellOutCharacterReferences(&document, &referenceError, &line, &column)) {
+        fatalError(QXmlParseException(referenceError, column, line));
+        return false;
+    }
     QXmlInputSource source;
-    source.setData(text);
+    source.setData(document);
     QXmlSimpleReader reader;
     reader.setContentHandler(this);
     reader.setErrorHandler(this);

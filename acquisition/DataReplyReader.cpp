@@ -1,6 +1,7 @@
 #include "DataReplyReader.h"
 
 #include "AcquisitionResponse.h"
+#include "CharacterReference.h"
 #include "ReplyNumbers.h"
 
 #include "data/AgData.h"
@@ -148,6 +149,7 @@ struct Text
     int start = 0;
     int length = 0;
     bool ascii = true;
+    bool references = false;
 };
 
 struct ListRead
@@ -386,6 +388,7 @@ private:
         text->start = m_pos;
         text->length = 0;
         text->ascii = true;
+        text->references = false;
         if (empty)
             return true;
         for (;;) {
@@ -398,6 +401,15 @@ private:
                     return false;
                 m_pos += length;
                 text->ascii = false;
+            } else if (c == '&') {
+                // A malformed reference, or one to a code point XML does not allow, is the
+                // text's reading to refuse.
+                const CharacterReference ref = readCharacterReference(m_p + m_pos, m_p + m_n);
+                if (ref.character == 0)
+                    return false;
+                m_pos += ref.length;
+                text->ascii = false;
+                text->references = true;
             } else {
                 break;
             }
@@ -455,7 +467,24 @@ private:
     QString decode(const Text &text) const
     {
         const char *p = reinterpret_cast<const char *>(m_p + text.start);
-        return text.ascii ? QString::fromLatin1(p, text.length) : QString::fromUtf8(p, text.length);
+        if (!text.references)
+            return text.ascii ? QString::fromLatin1(p, text.length)
+                              : QString::fromUtf8(p, text.length);
+        // leaf() took every reference in it.
+        QString decoded;
+        const int end = text.start + text.length;
+        int from = text.start;
+        for (int i = from; i < end; ++i) {
+            if (m_p[i] != '&')
+                continue;
+            decoded += QString::fromUtf8(reinterpret_cast<const char *>(m_p + from), i - from);
+            const CharacterReference ref = readCharacterReference(m_p + i, m_p + end);
+            const uint character = ref.character;
+            decoded += QString::fromUcs4(&character, 1);
+            from = i + ref.length;
+            i = from - 1;
+        }
+        return decoded + QString::fromUtf8(reinterpret_cast<const char *>(m_p + from), end - from);
     }
 
     // An empty one is left to the reply's reading: whether it comes out as a null string or

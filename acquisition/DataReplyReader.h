@@ -6,10 +6,10 @@ class AcquisitionResponse;
 
 // The data reply as meters write it, read straight from its UTF-8 bytes: every poll brings
 // thousands of elements of a few known names. Only that form is taken: the known elements
-// in their places, element tags without attributes or blanks, text without references,
-// carriage returns or characters outside the Basic Multilingual Plane, nothing before the
-// root but a byte-order mark and a declaration. Everything else is left to the reply's
-// reading of the decoded text.
+// in their places, element tags without attributes or blanks, text without entity references
+// (character references are decoded), carriage returns or bytes of characters outside the
+// Basic Multilingual Plane, nothing before the root but a byte-order mark and a declaration.
+// Everything else is left to the reply's reading of the decoded text.
 class DataReplyReader
 {
 public:

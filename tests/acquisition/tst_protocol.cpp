@@ -677,34 +677,59 @@ private slots:
     }
 
     // A meter that writes its names in Latin-1: both replies are read by one rule, so the
-    // audiogroup of its configuration is found in its data replies.
+    // audiogroup of its configuration is found in its data replies. Characters beyond
+    // Latin-1 come as references, of any plane; one to a code point XML does not allow
+    // makes both replies not well-formed (no name expected).
     void latin1NameInBothReplies_data()
     {
         QTest::addColumn<QByteArray>("name");
-        QTest::newRow("UTF-8") << QByteArray("M\xc3\xbcller \xe2\x99\xaa");
-        QTest::newRow("Latin-1") << QByteArray("M\xfcller \xb6");
+        QTest::addColumn<QString>("expected");
+        const QString emoji = QString::fromUtf8("a\xf0\x9f\x98\x80" "b");
+        QTest::newRow("UTF-8") << QByteArray("M\xc3\xbcller \xe2\x99\xaa")
+                               << QString::fromUtf8("M\xc3\xbcller \xe2\x99\xaa");
+        QTest::newRow("Latin-1") << QByteArray("M\xfcller \xb6")
+                                 << QString::fromLatin1("M\xfcller \xb6");
+        QTest::newRow("decimal reference beyond the BMP") << QByteArray("a&#128512;b") << emoji;
+        QTest::newRow("hexadecimal reference beyond the BMP") << QByteArray("a&#x1F600;b") << emoji;
+        QTest::newRow("references in a Latin-1 reply")
+            << QByteArray("\xfc&#x20ac;&#128512;&#x0000000000000041;")
+            << QString::fromUtf8("\xc3\xbc\xe2\x82\xac\xf0\x9f\x98\x80" "A");
+        QTest::newRow("first and last plane")
+            << QByteArray("&#x10000;&#1114111;")
+            << QString::fromUtf8("\xf0\x90\x80\x80\xf4\x8f\xbf\xbf");
+        QTest::newRow("reference to U+0000") << QByteArray("a&#0;b") << QString();
+        QTest::newRow("reference to a control character") << QByteArray("a&#x1;b") << QString();
+        QTest::newRow("references to surrogates")
+            << QByteArray("a&#xD83D;&#xDE00;b") << QString();
+        QTest::newRow("reference to U+FFFF") << QByteArray("a&#65535;b") << QString();
+        QTest::newRow("reference beyond Unicode") << QByteArray("a&#x110000;b") << QString();
+        QTest::newRow("reference of 20 digits")
+            << QByteArray("a&#18446744073709551681;b") << QString();
     }
 
     void latin1NameInBothReplies()
     {
         QFETCH(QByteArray, name);
-        const QString expected =
-            name.startsWith("M\xc3") ? QString::fromUtf8(name) : QString::fromLatin1(name);
+        QFETCH(QString, expected);
         const QByteArray config = "<response><status><code>0</code></status><confid>c</confid>"
                                   "<LoudnessMeasurement><Name>M</Name><ModelNumber>LM</ModelNumber>"
                                   "<SerialNumber>1</SerialNumber><DataSource><SourceName>" +
                                   name +
                                   "</SourceName></DataSource></LoudnessMeasurement></response>";
         GetConfigResponse configReply;
-        QVERIFY(configReply.parseReply(decodeReplyBody(config)));
-        QCOMPARE(configReply.getInstrumentConfig().getAgConfigs().value(0).getName(), expected);
+        QCOMPARE(configReply.parseReply(decodeReplyBody(config)), !expected.isNull());
+        QCOMPARE(configReply.getXmlError().isEmpty(), !expected.isNull());
+        if (!expected.isNull())
+            QCOMPARE(configReply.getInstrumentConfig().getAgConfigs().value(0).getName(), expected);
         const QByteArray data = "<response><status><code>0</code></status><confid>c</confid>"
                                 "<AGDataList><Name>" +
                                 name + "</Name><numAvail>1</numAvail>" + kSample +
                                 "</AGDataList></response>";
         AcquisitionResponse dataReply;
-        QVERIFY(dataReply.parseReplyBytes(data));
-        QCOMPARE(dataReply.getAgDataLists().keys(), QStringList{expected});
+        QCOMPARE(dataReply.parseReplyBytes(data), !expected.isNull());
+        QCOMPARE(dataReply.getXmlError().isEmpty(), !expected.isNull());
+        if (!expected.isNull())
+            QCOMPARE(dataReply.getAgDataLists().keys(), QStringList{expected});
     }
 
     void secondDeclarationIsFatal()

@@ -471,11 +471,13 @@ void TestConfigController::refusesNamesTheFileCannotCarry_data()
     QTest::addColumn<QString>("source");
     QTest::addColumn<QString>("message");
 
+    // Control characters as they stand, which the reply reader takes; a reference to one
+    // makes the reply not well-formed.
     QTest::newRow("audiogroup") << "S"
-                                << "Bad&#x1;"
+                                << "Bad\x01"
                                 << "Could not add device. Audiogroup name \"Bad\" holds characters "
                                    "that cannot be stored in the configuration file.";
-    QTest::newRow("instrument") << "S&#xFFFF;"
+    QTest::newRow("instrument") << "S\x1b"
                                 << "Main"
                                 << "Could not add device. Instrument name \"S\" holds characters "
                                    "that cannot be stored in the configuration file.";
