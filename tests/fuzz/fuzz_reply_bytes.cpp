@@ -1,16 +1,22 @@
 // A data reply's bytes as the network hands them over (a buffer of their own, as readAll()
 // gives it) through the byte reader. What it takes must be what the reading of the decoded
-// text takes; anything else ends the run.
+// text takes, and that must be what Qt's stream reader, which decodes every character
+// reference as XML 1.0 does, hands the same handler; anything else ends the run.
 #include <AcquisitionResponse.h>
 #include <ReplyText.h>
 
 #include "data/AgData.h"
 #include "data/AgDataVector.h"
 
+#include <QXmlStreamReader>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+
+// The handler's interface is that of Qt's simple reader.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 namespace {
 
@@ -32,9 +38,10 @@ bool same(const AgData &a, const AgData &b)
            a.getFlags() == b.getFlags() && a.getEvents() == b.getEvents();
 }
 
-bool same(const AcquisitionResponse &a, const AcquisitionResponse &b)
+// Names, statuses, counts and every sample.
+bool sameValues(const AcquisitionResponse &a, const AcquisitionResponse &b)
 {
-    if (a.isValid() != b.isValid() || a.getCode() != b.getCode() || a.getReqId() != b.getReqId() ||
+    if (a.getCode() != b.getCode() || a.getReqId() != b.getReqId() ||
         a.getVersion() != b.getVersion() || a.getStatusText() != b.getStatusText() ||
         a.getConfid() != b.getConfid() || a.getAvailableCounts() != b.getAvailableCounts() ||
         a.getAgDataLists().keys() != b.getAgDataLists().keys())
@@ -52,6 +59,51 @@ bool same(const AcquisitionResponse &a, const AcquisitionResponse &b)
     return true;
 }
 
+bool same(const AcquisitionResponse &a, const AcquisitionResponse &b)
+{
+    return a.isValid() == b.isValid() && sameValues(a, b);
+}
+
+// The handler's events from Qt's stream reader; false when the document is not well-formed
+// or the handler stops it.
+bool readWithStreamReader(const QString &document, AcquisitionResponse &reply)
+{
+    QXmlStreamReader xml(document);
+    xml.setNamespaceProcessing(false);
+    const QXmlAttributes none;
+    reply.startDocument();
+    while (!xml.atEnd()) {
+        switch (xml.readNext()) {
+        case QXmlStreamReader::StartElement:
+            if (!reply.startElement(QString(), QString(), xml.qualifiedName().toString(), none))
+                return false;
+            break;
+        case QXmlStreamReader::EndElement:
+            reply.endElement(QString(), QString(), xml.qualifiedName().toString());
+            break;
+        case QXmlStreamReader::Characters:
+            reply.characters(xml.text().toString());
+            break;
+        default:
+            break;
+        }
+    }
+    if (xml.hasError())
+        return false;
+    reply.endDocument();
+    return true;
+}
+
+// The reading of the decoded text and Qt's stream reader find the same document well-formed,
+// and then the same values in it.
+bool agreesWithStreamReader(const QString &text, const AcquisitionResponse &fromText)
+{
+    AcquisitionResponse fromQt;
+    const bool wellFormed = readWithStreamReader(replyDocumentText(text), fromQt);
+    return wellFormed == fromText.getXmlError().isEmpty() &&
+           (!wellFormed || sameValues(fromQt, fromText));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -59,9 +111,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray body(reinterpret_cast<const char *>(data), int(size));
     AcquisitionResponse fromBytes;
     fromBytes.parseReplyBytes(body);
+    const QString text = decodeReplyBody(body);
     AcquisitionResponse fromText;
-    fromText.parseReply(decodeReplyBody(body));
+    fromText.parseReply(text);
     if (!same(fromBytes, fromText))
         std::abort();
+    if (!agreesWithStreamReader(text, fromText)) {
+        // The simple reader's leniencies that have nothing to do with character references
+        // (a control character, a carriage return or an undeclared entity in the text) are
+        // not this target's business: with every reference made plain text, the two must
+        // then still differ.
+        QString plain = text;
+        plain.replace(QLatin1String("&#"), QLatin1String("x#"));
+        AcquisitionResponse plainText;
+        plainText.parseReply(plain);
+        if (agreesWithStreamReader(plain, plainText))
+            std::abort();
+    }
     return 0;
 }
