@@ -8,6 +8,7 @@
 #include "data/AgData.h"
 #include "data/AgDataVector.h"
 
+#include <QRegularExpression>
 #include <QXmlStreamReader>
 
 #include <cstddef>
@@ -117,12 +118,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!same(fromBytes, fromText))
         std::abort();
     if (!agreesWithStreamReader(text, fromText)) {
-        // The simple reader's leniencies that have nothing to do with character references
-        // (a control character, a carriage return or an undeclared entity in the text) are
-        // not this target's business: with every reference made plain text, the two must
-        // then still differ.
+        // The simple reader's leniencies that have nothing to do with decoding character
+        // references (a control character, a carriage return, an undeclared entity, "]]>"
+        // right after a reference) are not this target's business: with each character
+        // reference turned into text and a reference to "&" ("&#65;" into "#65;&amp;"), the
+        // two must then still differ.
+        static const QRegularExpression reference(QStringLiteral("&#(x?[0-9A-Za-z]*;)"));
         QString plain = text;
-        plain.replace(QLatin1String("&#"), QLatin1String("x#"));
+        plain.replace(reference, QStringLiteral("#\\1&amp;"));
         AcquisitionResponse plainText;
         plainText.parseReply(plain);
         if (agreesWithStreamReader(plain, plainText))
