@@ -410,6 +410,13 @@ QStringList notLoggingLines(const SystemConfig &config)
     return lines;
 }
 
+// The audiogroup databases directly in the data folder, by name.
+QStringList audiogroupDatabases()
+{
+    return QDir(getDataFolderPath())
+        .entryList({QStringLiteral("I__*A__*_kivDb.db")}, QDir::Files, QDir::Name);
+}
+
 } // namespace
 
 SystemConfig loadSystemConfigFromFile(const QString &name, ConfigLoadNotes *notes)
@@ -465,6 +472,17 @@ SystemConfig loadSystemConfigFromFile(const QString &name, ConfigLoadNotes *note
                 *notes = found;
             return result;
         }
+    } else {
+        // A first start has none; a folder with databases had one, and its meters are gone.
+        found.databasesWithoutFile = audiogroupDatabases();
+        if (!found.databasesWithoutFile.isEmpty())
+            KIV_LOG(2,
+                    "Configuration file %s not found, but the data folder holds %lld audiogroup "
+                    "databases (%s); defaults loaded, without meters; the databases are kept as "
+                    "they are\n",
+                    qUtf8Printable(file.fileName()),
+                    static_cast<long long>(found.databasesWithoutFile.size()),
+                    qUtf8Printable(found.databasesWithoutFile.join(QStringLiteral(", "))));
     }
     repair(result);
     if (notes)
@@ -491,6 +509,25 @@ QString ConfigLoadNotes::alertText() const
         return text.replace(QDir::separator(), QString(QDir::separator()) + QChar(0x200B));
     };
     QString text;
+    if (!databasesWithoutFile.isEmpty()) {
+        constexpr int kShown = 8;
+        const int count = databasesWithoutFile.size();
+        text = QStringLiteral("No configuration file %1 was found in the data folder %2, which "
+                              "holds the %3:")
+                   .arg(systemConfigFileName(), breakable(getDataFolderPath()),
+                        count == 1 ? QStringLiteral("database of 1 audiogroup")
+                                   : QStringLiteral("databases of %1 audiogroups").arg(count));
+        for (int i = 0; i < count && i < kShown; ++i)
+            text += QStringLiteral("\n") + databasesWithoutFile.at(i);
+        if (count > kShown)
+            text += QStringLiteral("\n... and %1 more (see log.txt)").arg(count - kShown);
+        text += QStringLiteral("\n\nKIV started with default settings, without its meters. The "
+                               "databases are kept as they are: add the meters again with ADD, "
+                               "and logging goes on in their database files. Or close KIV, put a "
+                               "copy of %1 back into the data folder and start KIV again.")
+                    .arg(systemConfigFileName());
+        return text;
+    }
     if (!unreadable.isEmpty()) {
         text = QStringLiteral("The configuration file could not be read (%1). KIV started "
                               "with default settings, without its meters.")

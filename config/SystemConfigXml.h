@@ -45,18 +45,23 @@ struct ConfigLoadNotes
     QStringList notLogging;
     // Where the file as it was is kept; empty when it could not be kept.
     QString keptCopy;
+    // No file, yet the data folder holds these audiogroup databases: they are kept, and the
+    // meters must be added again or the file put back.
+    QStringList databasesWithoutFile;
 
     bool isEmpty() const
     {
-        return unreadable.isEmpty() && changes.isEmpty() && notLogging.isEmpty();
+        return unreadable.isEmpty() && changes.isEmpty() && notLogging.isEmpty() &&
+               databasesWithoutFile.isEmpty();
     }
     // The start-up alert's text: what happened and where the original is.
     QString alertText() const;
 };
 
 // Reads the data folder's file `name` and repairs it with the validators. A missing file
-// gives the defaults; a file that cannot be read, parsed or is out of bounds (see
-// ConfigQuery) is logged, set aside under a name of its own and the defaults are returned.
+// gives the defaults, logged as an error when the folder holds audiogroup databases; a file
+// that cannot be read, parsed or is out of bounds (see ConfigQuery) is logged, set aside
+// under a name of its own and the defaults are returned.
 // Every repaired value is logged with its old and new text, and a copy of the file as it
 // was is set aside. Of audiogroups that would share a database file, only the first is
 // loaded (leaveOutSharedAgDbFiles). What was set aside or changed goes into `notes`.

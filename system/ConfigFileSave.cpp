@@ -111,3 +111,10 @@ void ConfigFileSave::saveOwedAtClose()
                 "the next start uses the file as it is\n",
                 qUtf8Printable(getDataFolderFilePath(systemConfigFileName())));
 }
+
+bool ConfigFileSave::isOwed()
+{
+    Owed &state = owedSave();
+    QMutexLocker lock(&state.mutex);
+    return state.owed;
+}

@@ -24,4 +24,6 @@ public:
     static void retryWhenDue();
     // The close: an owed save is tried once more at once; its failure is told.
     static void saveOwedAtClose();
+    // Whether a save failed and is tried again.
+    static bool isOwed();
 };

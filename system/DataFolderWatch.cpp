@@ -13,6 +13,22 @@
 
 #include <algorithm>
 
+namespace {
+
+QString configPath()
+{
+    return getDataFolderFilePath(systemConfigFileName());
+}
+
+// The system, once the settings in use are loaded; null before.
+ASystem *systemWithSettings()
+{
+    ASystem *system = ASystem::instance();
+    return system && system->getSystemConfigRevision() != 0 ? system : nullptr;
+}
+
+} // namespace
+
 DataFolderWatch::DataFolderWatch(InstanceLock &lock, const QString &folder)
     : m_lock(lock), m_folder(folder)
 {
@@ -23,6 +39,11 @@ void DataFolderWatch::lookWhenDue()
 {
     if (m_sinceLook.elapsed() < kLookMs)
         return;
+    lookNow();
+}
+
+void DataFolderWatch::lookNow()
+{
     m_sinceLook.restart();
     QMutexLocker locker(&m_mutex);
     look();
@@ -31,6 +52,12 @@ void DataFolderWatch::lookWhenDue()
 qint64 DataFolderWatch::msUntilNextLook() const
 {
     return std::max<qint64>(0, kLookMs - m_sinceLook.elapsed());
+}
+
+void DataFolderWatch::configLoaded()
+{
+    QMutexLocker locker(&m_mutex);
+    m_configWasThere = QFileInfo::exists(configPath());
 }
 
 void DataFolderWatch::folderMadeAgain()
@@ -43,8 +70,10 @@ void DataFolderWatch::look()
 {
     // The lock file is the cheapest sign: it goes with the folder, and a second program
     // that made the folder anew holds a file of its own there.
-    if (m_lock.holdsFileAtPath())
+    if (m_lock.holdsFileAtPath()) {
+        lookAtConfig();
         return;
+    }
     if (!QFileInfo::exists(m_folder)) {
         if (!QDir().mkpath(m_folder)) {
             if (!m_cannotMakeLogged)
@@ -101,11 +130,31 @@ void DataFolderWatch::writeConfigAgain()
     // there: a save by another program or by the user meanwhile is kept, and a change saved
     // by the control thread replaces this one after it. Looked for first, so that beside
     // another program's file nothing is written at every look.
-    ASystem *system = ASystem::instance();
-    if (!system || system->getSystemConfigRevision() == 0 ||
-        QFileInfo::exists(getDataFolderFilePath(systemConfigFileName())))
+    ASystem *system = systemWithSettings();
+    if (!system || QFileInfo::exists(configPath()))
         return;
     if (ConfigFileSave::writeBack(system->getSystemConfig()) == 0)
-        KIV_LOG(4, "The configuration file %s is written again\n",
-                qUtf8Printable(getDataFolderFilePath(systemConfigFileName())));
+        KIV_LOG(4, "The configuration file %s is written again\n", qUtf8Printable(configPath()));
+}
+
+void DataFolderWatch::lookAtConfig()
+{
+    const QString path = configPath();
+    if (QFileInfo::exists(path)) {
+        m_configWasThere = true;
+        return;
+    }
+    // A start that found none has nothing to put back. A save that failed is tried again at
+    // its own pace, and was told: a file still missing then is no new removal.
+    ASystem *system = systemWithSettings();
+    if (!m_configWasThere || !system || ConfigFileSave::isOwed())
+        return;
+    KIV_LOG(2,
+            "The configuration file %s was removed while in use; the settings in use are "
+            "written to it again\n",
+            qUtf8Printable(path));
+    // Never over a file made meanwhile (an editor that saves by renaming): that one is kept.
+    if (ConfigFileSave::writeBack(system->getSystemConfig()) == 1)
+        KIV_LOG(4, "%s was made meanwhile, by another program or by hand, and is kept\n",
+                qUtf8Printable(path));
 }

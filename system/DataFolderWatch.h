@@ -12,7 +12,8 @@
 // and makes the folder again; this watch notices it also while nothing logs. Either way the
 // folder is locked again and the configuration file written again from the one in use, also
 // when another program took the folder meanwhile; the log opens the file at its path again
-// with the next entry.
+// with the next entry. The configuration file removed alone is written again the same way,
+// once it was there in this run: a start without one writes none until a change is saved.
 class DataFolderWatch
 {
 public:
@@ -27,6 +28,12 @@ public:
     void lookWhenDue();
     // How long until the next look is due (ms), so that the control thread wakes for it.
     qint64 msUntilNextLook() const;
+    // The control thread, at the close: a last look, so that a removal since the last one is
+    // not left for the next start to find.
+    void lookNow();
+    // The control thread, once the start has read the configuration file: only a file there
+    // now is written again when it goes (not one the start found missing or set aside).
+    void configLoaded();
     // Any thread, once the folder was made again: the lock and the configuration file.
     void folderMadeAgain();
 
@@ -36,6 +43,8 @@ private:
     void holdAgain();
     void lockAgain();
     void writeConfigAgain();
+    // The folder is there: the configuration file alone may have gone.
+    void lookAtConfig();
 
     InstanceLock &m_lock;
     const QString m_folder;
@@ -44,4 +53,6 @@ private:
     // Told once until it changes: a folder that cannot be made, a lock held by another.
     bool m_cannotMakeLogged = false;
     InstanceLock::Result m_lastResult = InstanceLock::Acquired;
+    // The configuration file was there in this run, so that its absence is a removal.
+    bool m_configWasThere = false;
 };

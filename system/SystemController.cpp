@@ -123,6 +123,8 @@ int SystemController::init()
         if (ConfigFileSave::save(config) != 0)
             KIV_LOG(2, "Repaired configuration not written; the next start repairs it again\n");
     }
+    if (m_folderWatch)
+        m_folderWatch->configLoaded();
     if (!config.getAutoStartLogging())
         config.setManualAcquisitionOn(false);
     // Before any audiogroup opens its file.
@@ -201,6 +203,10 @@ void SystemController::beginClosing()
     m_state = StateStopping;
     clearCommands();
     m_configController.clear();
+    // A configuration file removed since the last look is not left missing for the next
+    // start.
+    if (m_folderWatch)
+        m_folderWatch->lookNow();
     // After the operations cleared: an import cut short takes its audiogroup out.
     ConfigFileSave::saveOwedAtClose();
     ASystem *system = ASystem::instance();

@@ -521,12 +521,36 @@ private slots:
         QVERIFY2(log.contains(line), qPrintable(log));
     }
 
+    // A first start is silent; a folder whose file is gone but whose audiogroup databases are
+    // there says so, and the databases stay as they are.
     void missingFileGivesDefaults()
     {
-        const SystemConfig read = loadSystemConfigFromFile(kFile);
+        ConfigLoadNotes notes;
+        const SystemConfig read = loadSystemConfigFromFile(kFile, &notes);
         QCOMPARE(systemConfigToXmlString(read, false), systemConfigToXmlString(SystemConfig(), false));
         QVERIFY(!QFile::exists(configPath()));
         QVERIFY(!QFile::exists(configPath() + QStringLiteral(".bad")));
+        QVERIFY(notes.isEmpty());
+
+        const QStringList databases{agDbFileName(QStringLiteral("M"), QStringLiteral("P 1")),
+                                    agDbFileName(QStringLiteral("M"), QStringLiteral("P 2"))};
+        for (const QString &name : databases + QStringList{QStringLiteral("notes.db")})
+            writeFile(getDataFolderFilePath(name), "samples of " + name.toUtf8());
+        const int logged = KivTest::captureLog()->lines().size();
+        const SystemConfig again = loadSystemConfigFromFile(kFile, &notes);
+        QCOMPARE(again.getInstruments().size(), 0);
+        QCOMPARE(notes.databasesWithoutFile, databases);
+        QVERIFY(!notes.isEmpty());
+        const QString text = notes.alertText();
+        for (const QString &name : databases)
+            QVERIFY2(text.contains(name), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("add the meters again with ADD")), qPrintable(text));
+        const QString told = KivTest::captureLog()->lines().mid(logged).join(QString());
+        QVERIFY2(told.startsWith(QStringLiteral("E:")) && told.contains(databases.last()),
+                 qPrintable(told));
+        for (const QString &name : databases)
+            QCOMPARE(readFile(getDataFolderFilePath(name)), "samples of " + name.toUtf8());
+        QVERIFY(!QFile::exists(configPath()));
     }
 
     // A file that cannot be a configuration is kept aside before anything can overwrite

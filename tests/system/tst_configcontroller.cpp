@@ -13,12 +13,15 @@
 #include <ConfigFileSave.h>
 #include <ConfirmationViewController.h>
 #include <DBImportRequestCommandParameter.h>
+#include <DataFolderWatch.h>
 #include <DeleteAudiogroupConfigManagementOperation.h>
 #include <GenerateReportViewController.h>
+#include <InstanceLock.h>
 #include <InstrumentManager.h>
 #include <KivUtils.h>
 #include <MeterSimulator.h>
 #include <RemoveAudiogroupCommandParameter.h>
+#include <ORQLogging.h>
 #include <ReplyText.h>
 #include <StartGenerateManualReportCommandParameter.h>
 #include <SystemCommand.h>
@@ -168,6 +171,7 @@ private slots:
     void commandsRefusedWithAlerts_data();
     void commandsRefusedWithAlerts();
     void owedSaveOutlivesAnOlderWriteBack();
+    void removedConfigFileIsWrittenBack();
 };
 
 void TestConfigController::queuesOneOfEachTypeOldestFirst()
@@ -689,6 +693,67 @@ void TestConfigController::owedSaveOutlivesAnOlderWriteBack()
     QCOMPARE(ConfigFileSave::writeBack(older), 0);
     ConfigFileSave::saveOwedAtClose();
     QCOMPARE(loadSystemConfigFromFile(systemConfigFileName()).getAcquisitionTimeout(), 4000);
+}
+
+// _config.xml removed alone while in use is written again from the settings in use and told
+// once, also when the close comes before the next look; a start that found none writes none.
+void TestConfigController::removedConfigFileIsWrittenBack()
+{
+    class InUse : public FakeSystem
+    {
+    public:
+        quint64 getSystemConfigRevision() override { return 2; }
+    } fake;
+    SystemConfig inUse;
+    inUse.setAcquisitionTimeout(4000);
+    fake.setCurrentConfig(inUse);
+    const QString path = getDataFolderFilePath(systemConfigFileName());
+    auto timeout = [] {
+        return loadSystemConfigFromFile(systemConfigFileName()).getAcquisitionTimeout();
+    };
+    // Every repeat of a text is written, so that each telling counts.
+    KivTest::CapturedLog *log = KivTest::captureLog();
+    std::int64_t now = 0;
+    ORQ::gLogger.load()->setRepeatClock([&now] { return now += 120000; });
+    auto restoreClock = qScopeGuard([] { ORQ::gLogger.load()->setRepeatClock({}); });
+    const QString told = QStringLiteral("was removed while in use");
+
+    QFile::remove(path);
+    InstanceLock lock;
+    QCOMPARE(lock.acquire(getDataFolderPath()), InstanceLock::Acquired);
+    {
+        DataFolderWatch firstStart(lock, getDataFolderPath());
+        firstStart.configLoaded();
+        firstStart.lookNow();
+        QVERIFY(!QFile::exists(path));
+    }
+    QCOMPARE(ConfigFileSave::save(SystemConfig()), 0);
+    DataFolderWatch watch(lock, getDataFolderPath());
+    watch.configLoaded();
+    QVERIFY(QFile::remove(path));
+    watch.lookNow();
+    QCOMPARE(timeout(), 4000);
+    QCOMPARE(log->count(told), 1);
+
+    // Gone on a full disk: told once, while the owed save tries again.
+    QVERIFY(QFile::remove(path));
+    KivTest::withFileSizeLimit(512, [&watch] {
+        watch.lookNow();
+        watch.lookNow();
+    });
+    QVERIFY(!QFile::exists(path));
+    QCOMPARE(log->count(told), 2);
+    ConfigFileSave::saveOwedAtClose();
+    QCOMPARE(timeout(), 4000);
+
+    QVERIFY(QFile::remove(path));
+    SystemController controller(nullptr);
+    controller.setDataFolderWatch(&watch);
+    controller.requestClose();
+    controller.step();
+    controller.step();
+    QCOMPARE(controller.getState(), int(SystemController::StateStopping));
+    QCOMPARE(timeout(), 4000);
 }
 
 KIV_TEST_MAIN(TestConfigController, QApplication)

@@ -264,6 +264,8 @@ void TestSystemRun::damagedConfigIsSetAsideAndTold()
         QFile keptFile(copy);
         QVERIFY(keptFile.open(QIODevice::ReadOnly));
         QCOMPARE(keptFile.readAll(), damaged);
+        // Set aside by the start, not removed while in use: nothing is written in its place.
+        QVERIFY(!QFile::exists(path));
     }
 
     // A refused port is told, and stays in the file rather than the stand-in the program
