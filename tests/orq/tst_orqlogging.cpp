@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <unistd.h>
@@ -441,6 +442,21 @@ private slots:
         for (int i = 26; i < 36; ++i)
             writer.write(4, entry(i));
         QCOMPARE(contentOf(path), entries(26, 36));
+        QCOMPARE(contentOf(path + QStringLiteral(".1")), QByteArray("<missing>"));
+
+        // Another file put at the path (another program's log): entries follow its content,
+        // and its size, not that of the file replaced, decides the turn-over.
+        const QString other = dir.filePath(QStringLiteral("other.txt"));
+        {
+            QFile file(other);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(QByteArray(100, 'o'));
+        }
+        QCOMPARE(std::rename(QFile::encodeName(other).constData(),
+                             QFile::encodeName(path).constData()),
+                 0);
+        writer.write(4, entry(36));
+        QCOMPARE(contentOf(path), QByteArray(100, 'o') + entries(36, 37));
         QCOMPARE(contentOf(path + QStringLiteral(".1")), QByteArray("<missing>"));
 
         // The error file: its own levels only, and more turns kept.
