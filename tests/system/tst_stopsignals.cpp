@@ -48,6 +48,12 @@ QString dataFile(const QString &name)
     return getDataFolderFilePath(name);
 }
 
+// A link to the home folder, beside it.
+QString homeLink()
+{
+    return QDir::homePath() + QStringLiteral(".link");
+}
+
 // A display of a number no X server serves.
 QString unreachableDisplay(int from = 900)
 {
@@ -158,6 +164,12 @@ void StopSignalsTest::cleanup()
         m_display.reset();
     }
     m_meter.reset();
+    // Never through the link: that would empty the home folder.
+    const QString link = homeLink();
+    if (QFileInfo(link).isSymLink())
+        QFile::remove(link);
+    else
+        QDir(link).removeRecursively();
 }
 
 QByteArray StopSignalsTest::log() const
@@ -334,17 +346,25 @@ void StopSignalsTest::secondStartIsRefused_data()
     // Started right after the removal, before the first program has made the folder again.
     QTest::addColumn<bool>("atOnce");
     QTest::addColumn<bool>("logging");
-    QTest::newRow("no windows") << QStringList() << false << false << true;
+    // The first is started through a link to the home folder, which is then removed: it makes
+    // its folder again where the link was, and lets the lock file at the link's target go.
+    QTest::addColumn<bool>("linkRemoved");
+    QTest::newRow("no windows") << QStringList() << false << false << true << false;
     // A display no X server serves: the box cannot show, the status holds.
     QTest::newRow("display not reachable")
         << QStringList{QStringLiteral("QT_QPA_PLATFORM="),
                        QStringLiteral("DISPLAY=") + unreachableDisplay()}
-        << false << false << true;
+        << false << false << true << false;
     // The lock file goes with the folder; the first holds the lock again once it is made again,
     // whether a store or the watch of the idle program finds it gone.
-    QTest::newRow("folder removed while logging") << QStringList() << true << false << true;
-    QTest::newRow("folder removed while idle") << QStringList() << true << false << false;
-    QTest::newRow("folder removed, second start at once") << QStringList() << true << true << false;
+    QTest::newRow("folder removed while logging")
+        << QStringList() << true << false << true << false;
+    QTest::newRow("folder removed while idle") << QStringList() << true << false << false << false;
+    QTest::newRow("folder removed, second start at once")
+        << QStringList() << true << true << false << false;
+    // Only the key on the path with its links resolved is left to refuse a start at the target.
+    QTest::newRow("first started through a link, link removed")
+        << QStringList() << false << false << false << true;
 }
 
 void StopSignalsTest::secondStartIsRefused()
@@ -353,7 +373,21 @@ void StopSignalsTest::secondStartIsRefused()
     QFETCH(bool, folderRemoved);
     QFETCH(bool, atOnce);
     QFETCH(bool, logging);
-    startLogging({}, logging);
+    QFETCH(bool, linkRemoved);
+    const QString link = homeLink();
+    if (linkRemoved)
+        QVERIFY(QFile::link(QDir::homePath(), link));
+    startLogging(linkRemoved ? QStringList{QStringLiteral("HOME=") + link} : QStringList(),
+                 logging);
+    if (linkRemoved) {
+        QVERIFY(QFile::remove(link));
+        QVERIFY(waitFor(
+            [&link] {
+                QFile log(link + QStringLiteral("/Documents/NUV/KIV/log.txt"));
+                return log.open(QIODevice::ReadOnly) && log.readAll().contains("is written again");
+            },
+            kNoticeBoundMs));
+    }
     if (folderRemoved)
         removeDataFolder();
     if (folderRemoved && !atOnce) {
