@@ -103,6 +103,32 @@ QString writeWhole(QFileDevice &file, const QByteArray &bytes)
 
 enum class Outcome { Written, Present, NotOpened, NotWritten };
 
+// The file at the path holds these bytes already, readable by its owner only: writing them
+// again would change nothing but the file, at every merge of an unchanged meter
+// configuration.
+bool holdsAlready(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    constexpr QFileDevice::Permissions kOthers =
+        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    if (file.size() != bytes.size() || (file.permissions() & kOthers) ||
+        !file.open(QIODevice::ReadOnly))
+        return false;
+    return file.readAll() == bytes;
+}
+
+// A new name is on the disk only once its folder is: without, a power cut can bring the
+// older file back.
+void syncNewName(const QString &path)
+{
+    if (!syncFolderOf(path))
+        KIV_LOG(3,
+                "%s is written, but its folder could not be synced; a power cut may bring "
+                "back the file it replaced\n",
+                qPrintable(path));
+}
+
 // Gives the written temporary file the name, only while no file has it.
 Outcome placeIfAbsent(const QByteArray &temporary, const QByteArray &path, QString &problem)
 {
@@ -147,7 +173,10 @@ Outcome replaceFile(const QString &path, const QByteArray &bytes, QString &probl
     problem = writeWhole(file, bytes);
     if (problem.isEmpty() && !file.commit())
         problem = file.errorString();
-    return problem.isEmpty() ? Outcome::Written : Outcome::NotWritten;
+    if (!problem.isEmpty())
+        return Outcome::NotWritten;
+    syncNewName(path);
+    return Outcome::Written;
 }
 
 // Written only where no file has the path.
@@ -175,6 +204,8 @@ Outcome addFile(const QString &path, const QByteArray &bytes, QString &problem)
                                 : Outcome::NotWritten;
     if (outcome != Outcome::Written)
         ::unlink(temporary.constData());
+    else
+        syncNewName(path);
     return outcome;
 }
 
@@ -184,7 +215,9 @@ int saveConfigFile(const SystemConfig &config, const QString &name, bool replace
     QString problem;
     const QByteArray bytes = configFileBytes(config, path, problem);
     Outcome outcome = Outcome::NotWritten;
-    if (problem.isEmpty()) {
+    if (problem.isEmpty() && replace && holdsAlready(path, bytes)) {
+        outcome = Outcome::Written;
+    } else if (problem.isEmpty()) {
         outcome = replace ? replaceFile(path, bytes, problem) : addFile(path, bytes, problem);
         if (outcome == Outcome::NotOpened)
             KIV_LOG(2, "Cannot open %s for writing: %s\n", qPrintable(path), qPrintable(problem));

@@ -21,9 +21,10 @@ void buildSystemConfigXml(const SystemConfig &config, XMLTag &root, bool omitSmt
 QString systemConfigToXmlString(const SystemConfig &config, bool omitSmtp);
 
 // Writes the data folder's file `name` atomically (a temporary file, written, flushed and
-// synced, renamed over the old one), readable by its owner only. 0 written; -1 when it could
-// not be opened, written, synced or committed (logged, the reason in `error`), in which case
-// the old file is left as it was and no temporary file stays.
+// synced, renamed over the old one, and the folder synced), readable by its owner only. A
+// file that holds the same text already is left as it is. 0 written (or already so); -1 when
+// it could not be opened, written, synced or committed (logged, the reason in `error`), in
+// which case the old file is left as it was and no temporary file stays.
 int saveSystemConfigToFile(const SystemConfig &config, const QString &name,
                            QString *error = nullptr);
 // As saveSystemConfigToFile, but only while the data folder has no file `name`: the written

@@ -13,6 +13,9 @@
 
 #include <ctime>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace ConfigTestUtil;
 
 namespace {
@@ -721,6 +724,49 @@ private slots:
         QCOMPARE(saveSystemConfigToFileIfAbsent(fullConfig(), absent), 0);
         QCOMPARE(readFile(getDataFolderFilePath(absent)), before);
         QCOMPARE(QDir(getDataFolderPath()).entryList(QDir::Files), (QStringList{kFile, absent}));
+    }
+
+    // A save that would write what the file holds writes nothing: a meter that reports its
+    // unchanged configuration again and again must not have the file made anew each time.
+    // Counted by a second name for the file: a file written anew no longer has it.
+    void savesOnlyWhatChanges()
+    {
+        const QString seen = configPath() + QStringLiteral(".seen");
+        int writes = 0;
+        const auto save = [&](const SystemConfig &config) {
+            QFile::remove(seen);
+            QVERIFY(::link(QFile::encodeName(configPath()).constData(),
+                           QFile::encodeName(seen).constData()) == 0);
+            QCOMPARE(saveSystemConfigToFile(config, kFile), 0);
+            struct stat now = {}, before = {};
+            QVERIFY(::stat(QFile::encodeName(configPath()).constData(), &now) == 0);
+            QVERIFY(::stat(QFile::encodeName(seen).constData(), &before) == 0);
+            writes += now.st_ino != before.st_ino;
+        };
+        const SystemConfig config = fullConfig();
+        QCOMPARE(saveSystemConfigToFile(config, kFile), 0);
+        save(config);
+        save(config);
+        QCOMPARE(writes, 0);
+        // What the file holds decides, not what was saved last: changed by hand, or readable
+        // by others (it holds passwords), it is written again.
+        QFile file(configPath());
+        QVERIFY(file.open(QIODevice::Append) && file.write(" ") == 1);
+        file.close();
+        save(config);
+        QCOMPARE(writes, 1);
+        QVERIFY(QFile::setPermissions(configPath(), QFile::permissions(configPath()) |
+                                                        QFileDevice::ReadOther));
+        save(config);
+        QCOMPARE(writes, 2);
+        QVERIFY(!(QFile::permissions(configPath()) & QFileDevice::ReadOther));
+        SystemConfig changed = config;
+        changed.setAcquisitionTimeout(config.getAcquisitionTimeout() + 1);
+        save(changed);
+        save(changed);
+        QCOMPARE(writes, 3);
+        QCOMPARE(readFile(configPath()), systemConfigToXmlString(changed, false).toUtf8());
+        QFile::remove(seen);
     }
 
     // Each load builds its own queries: loads on several threads at once agree.
