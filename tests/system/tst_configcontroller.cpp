@@ -20,6 +20,7 @@
 #include <InstrumentManager.h>
 #include <KivUtils.h>
 #include <MeterSimulator.h>
+#include <NUVNetworkAccessManager.h>
 #include <RemoveAudiogroupCommandParameter.h>
 #include <ORQLogging.h>
 #include <ReplyText.h>
@@ -31,9 +32,11 @@
 #include <QElapsedTimer>
 #include <QNetworkReply>
 
+#include <functional>
 #include <memory>
 
 Q_DECLARE_METATYPE(QList<InstrumentConfig>)
+Q_DECLARE_METATYPE(std::function<void()>)
 
 namespace {
 
@@ -170,7 +173,8 @@ private slots:
     void failedPauseChangesNothing();
     void commandsRefusedWithAlerts_data();
     void commandsRefusedWithAlerts();
-    void owedSaveOutlivesAnOlderWriteBack();
+    void owedSaveKeepsItsPromise_data();
+    void owedSaveKeepsItsPromise();
     void removedConfigFileIsWrittenBack();
 };
 
@@ -668,31 +672,105 @@ void TestConfigController::commandsRefusedWithAlerts()
     QCOMPARE(controller.getConfigController().queuedTypes(), queuedTypes);
 }
 
-// A save that failed on a full disk stays owed when the folder watch then writes back settings
-// it read before: the close writes the settings in use, not the older ones.
-void TestConfigController::owedSaveOutlivesAnOlderWriteBack()
+namespace {
+
+int storedTimeout()
 {
+    return loadSystemConfigFromFile(systemConfigFileName()).getAcquisitionTimeout();
+}
+
+SystemConfig timeoutConfig(int timeout)
+{
+    SystemConfig config;
+    config.setAcquisitionTimeout(timeout);
+    return config;
+}
+
+// "_config.xml" holds 3000 when a row begins; 4000 is in use.
+const SystemConfig kOlder = timeoutConfig(3000);
+const SystemConfig kNewer = timeoutConfig(4000);
+
+int onFullDisk(const std::function<int()> &save)
+{
+    int result = 0;
+    KivTest::withFileSizeLimit(512, [&] { result = save(); });
+    return result;
+}
+
+} // namespace
+
+void TestConfigController::owedSaveKeepsItsPromise_data()
+{
+    QTest::addColumn<std::function<void()>>("steps");
+    QTest::addColumn<bool>("whileRunning");
+    QTest::addColumn<int>("stored");
+    const auto failedSave = [] { QCOMPARE(onFullDisk([] { return ConfigFileSave::save(kNewer); }), -1); };
+    const QString path = getDataFolderFilePath(systemConfigFileName());
+    QTest::newRow("a failed save, tried at the close") << std::function<void()>(failedSave)
+                                                        << false << 4000;
+    QTest::newRow("a failed save, retried while running") << std::function<void()>(failedSave)
+                                                           << true << 4000;
+    // The folder watch wrote back settings it read before the failed save.
+    QTest::newRow("an older write-back after a failed save")
+        << std::function<void()>([=] {
+               failedSave();
+               QVERIFY(QFile::remove(path));
+               QCOMPARE(ConfigFileSave::writeBack(kOlder), 0);
+           })
+        << false << 4000;
+    QTest::newRow("a failed write-back after a failed save")
+        << std::function<void()>([=] {
+               failedSave();
+               QVERIFY(QFile::remove(path));
+               QCOMPARE(onFullDisk([] { return ConfigFileSave::writeBack(kOlder); }), -1);
+               QCOMPARE(ConfigFileSave::writeBack(kOlder), 0);
+           })
+        << false << 4000;
+    // Another program or the user puts a file there before the owed write-back is tried.
+    QTest::newRow("an owed write-back and a file made meanwhile")
+        << std::function<void()>([=] {
+               QVERIFY(QFile::remove(path));
+               QCOMPARE(onFullDisk([] { return ConfigFileSave::writeBack(kNewer); }), -1);
+               QCOMPARE(saveSystemConfigToFile(timeoutConfig(2500), systemConfigFileName()), 0);
+           })
+        << false << 2500;
+}
+
+// A save that failed (a full disk) is owed: the running program writes the settings in use
+// once it can, and so does the close, unless a file was made meanwhile where only a write-back
+// is owed. Through the control thread's own cycle and close.
+void TestConfigController::owedSaveKeepsItsPromise()
+{
+    QFETCH(std::function<void()>, steps);
+    QFETCH(bool, whileRunning);
+    QFETCH(int, stored);
     class InUse : public FakeSystem
     {
     public:
         quint64 getSystemConfigRevision() override { return 2; }
     } fake;
-    SystemConfig older;
-    older.setAcquisitionTimeout(3000);
-    SystemConfig newer;
-    newer.setAcquisitionTimeout(4000);
-    fake.setCurrentConfig(newer);
-    const QString path = getDataFolderFilePath(systemConfigFileName());
-    QCOMPARE(ConfigFileSave::save(older), 0);
+    NUVNetworkAccessManager network(nullptr);
+    FakeSystem::Objects objects;
+    objects.networkAccessManager = &network;
+    fake.setObjects(objects);
+    QCOMPARE(ConfigFileSave::save(kOlder), 0);
+    SystemController controller(nullptr);
+    QSignalSpy finished(&controller, &QThread::finished);
+    network.startThread();
+    controller.startThread();
+    QTRY_COMPARE_WITH_TIMEOUT(controller.getState(), int(SystemController::StateRunning), 5000);
+    std::unique_ptr<InstrumentManager> manager(fake.instrumentManager());
+    fake.setCurrentConfig(kNewer);
 
-    int onFullDisk = 0;
-    KivTest::withFileSizeLimit(512, [&] { onFullDisk = ConfigFileSave::save(newer); });
-    QCOMPARE(onFullDisk, -1);
-
-    QVERIFY(QFile::remove(path));
-    QCOMPARE(ConfigFileSave::writeBack(older), 0);
-    ConfigFileSave::saveOwedAtClose();
-    QCOMPARE(loadSystemConfigFromFile(systemConfigFileName()).getAcquisitionTimeout(), 4000);
+    steps();
+    // Closed whatever was seen: a thread left running would end the test program.
+    const bool storedWhileRunning =
+        QTest::qWaitFor([&] { return storedTimeout() == stored; }, whileRunning ? 15000 : 0);
+    controller.requestClose();
+    QVERIFY(finished.wait(5000));
+    QVERIFY(network.wait(5000));
+    QVERIFY(storedWhileRunning || !whileRunning);
+    QCOMPARE(storedTimeout(), stored);
 }
 
 // _config.xml removed alone while in use is written again from the settings in use and told
