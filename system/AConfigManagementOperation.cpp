@@ -40,9 +40,9 @@ void AConfigManagementOperation::publishAndSave(const SystemConfig &config)
 {
     if (ASystem *system = ASystem::instance())
         system->setSystemConfig(config);
+    // A failure is logged and retried by the save itself.
     QString problem;
-    if (ConfigFileSave::save(config, &problem) != 0)
-        KIV_LOG(1, "Could not save SystemConfig.\n");
+    ConfigFileSave::save(config, &problem);
     m_notSaved = problem;
 }
 

@@ -3,7 +3,6 @@
 #include "ConfigFileSave.h"
 
 #include <ASystem.h>
-#include <ORQLogging.h>
 #include <SystemConfig.h>
 
 #include <algorithm>
@@ -45,8 +44,8 @@ void ChangeConfigManagementOperation::step()
     current.updateInstruments(instruments);
     // Nothing is paused: the instruments take it from their queues.
     system->postSystemConfig(current);
-    if (ConfigFileSave::save(current) != 0)
-        KIV_LOG(1, "Could not save SystemConfig.\n");
+    // Written only where the file changes; a failure is logged and retried by the save.
+    ConfigFileSave::save(current);
     setCompleted(QString());
 }
 

@@ -2,6 +2,7 @@
 
 #include <ASystem.h>
 #include <AgDataModel.h>
+#include <KivConstants.h>
 #include <KivUtils.h>
 #include <ORQLogging.h>
 #include <SystemConfig.h>
@@ -43,11 +44,13 @@ int saveLocked(Owed &state, const SystemConfig &config, bool replace, QString *e
     state.sinceTry.start();
     const QString path = getDataFolderFilePath(name);
     if (result < 0) {
+        // An error, not a fatal one: the program goes on with the settings in use.
         if (!state.owed)
             KIV_LOG(2,
-                    "%s could not be written; the settings in use are written to it every %lld "
-                    "s until it can be\n",
-                    qUtf8Printable(path), static_cast<long long>(kRetryMs / 1000));
+                    "%s %s could not be written; the settings in use are written to it every "
+                    "%lld s until it can be\n",
+                    KivConstants::kMsgCouldNotSaveSystemConfig, qUtf8Printable(path),
+                    static_cast<long long>(kRetryMs / 1000));
         state.replaces = state.replaces || replace;
         state.owed = true;
     } else if (replace || !state.replaces) {

@@ -5,9 +5,12 @@
 #include <ASystem.h>
 #include <ConfigValidators.h>
 #include <InstrumentManager.h>
-#include <ORQLogging.h>
+#include <KivUtils.h>
 #include <SettingsViewController.h>
 #include <SystemConfig.h>
+#include <SystemConfigXml.h>
+
+#include <QDir>
 
 namespace {
 
@@ -121,15 +124,23 @@ void SettingsConfigManagementOperation::stepSaving()
         }
         edited.setInstruments(instruments);
         m_validated = edited;
-        m_writeFailed = false;
-        if (applyConfigChange() == 0 && !m_writeFailed) {
+        m_writeFailure.clear();
+        if (applyConfigChange() == 0 && m_writeFailure.isEmpty()) {
             setCompleted(QStringLiteral("Settings changed successfully."));
             view->stop();
             m_state = StateClosed;
         } else {
             // Not applied (or not kept): the dialog stays open with the edits, so that the
-            // user may save again or cancel, and is told at once.
-            const QString failure = QStringLiteral("Could not save the settings change.");
+            // user may save again or cancel, and is told at once, with what to do about a
+            // file that cannot be written.
+            QString failure = QStringLiteral("Could not save the settings change.");
+            if (!m_writeFailure.isEmpty())
+                failure += QStringLiteral("\n%1 could not be written (%2). The settings in use "
+                                          "stay as they were: make room for the file and "
+                                          "press OK again, or CANCEL to keep them.")
+                               .arg(QDir::toNativeSeparators(
+                                        getDataFolderFilePath(systemConfigFileName())),
+                                    m_writeFailure);
             setMessage(failure);
             showAlert(failure);
             m_state = StateBackToEditing;
@@ -148,9 +159,9 @@ void SettingsConfigManagementOperation::backToEditing()
 void SettingsConfigManagementOperation::changeSystemConfig()
 {
     // The file first: settings that would be gone at the next start are not applied.
-    if (ConfigFileSave::save(m_validated) != 0) {
-        KIV_LOG(1, "Could not save SystemConfig.\n");
-        m_writeFailed = true;
+    if (ConfigFileSave::save(m_validated, &m_writeFailure) != 0) {
+        if (m_writeFailure.isEmpty())
+            m_writeFailure = QStringLiteral("unknown reason");
         return;
     }
     if (ASystem *system = ASystem::instance())

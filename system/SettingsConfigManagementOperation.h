@@ -38,7 +38,7 @@ private:
     bool m_cancelRequested = false;
     // What was validated is what gets applied, whatever the dialog holds by then.
     SystemConfig m_validated;
-    // Set by changeSystemConfig when "_config.xml" could not be written; nothing was
-    // applied then.
-    bool m_writeFailed = false;
+    // Why changeSystemConfig could not write "_config.xml"; nothing was applied then. Empty
+    // when it was written.
+    QString m_writeFailure;
 };

@@ -136,12 +136,22 @@ void TestSettingsOps::savesOnlyValidatedAndStoredSettings()
     QCOMPARE(truePeak(settings->getSystemConfig()), 20.0);
     QCOMPARE(truePeak(SystemHarness::storedConfig()), before);
 
-    // A file that cannot be written: not applied, and not reported as a success.
+    // A file that cannot be written: not applied, not reported as a success, and told with
+    // the reason and what to do; logged as an error, not a fatal one: the program goes on.
     editTruePeak(2.0);
     const QString configPath = getDataFolderFilePath(QStringLiteral("_config.xml"));
     QVERIFY(QFile::remove(configPath) && QDir().mkdir(configPath));
+    KivTest::CapturedLog *log = KivTest::captureLog();
     QCOMPARE(front->saveSettings(), 0);
-    QVERIFY(m_harness.waitForAlert(QStringLiteral("Could not save the settings change.")));
+    const QString notWritten =
+        QStringLiteral("Could not save the settings change.\n%1 could not be written (Filename "
+                       "refers to a directory). The settings in use stay as they were: make room for the "
+                       "file and press OK again, or CANCEL to keep them.")
+            .arg(QDir::toNativeSeparators(configPath));
+    QVERIFY2(m_harness.waitForAlert(notWritten),
+             qPrintable(system->alerts().join(QStringLiteral(" / "))));
+    QCOMPARE(log->count(QStringLiteral("FATAL:")), 0);
+    QCOMPARE(log->count(QStringLiteral("Could not save SystemConfig.")), 1);
     QCOMPARE(truePeak(front->getSystemConfig()), before);
     QCOMPARE(system->getSystemController()->getConfigController().operationCount(), 1);
     QVERIFY(QDir(configPath).removeRecursively());
@@ -156,8 +166,8 @@ void TestSettingsOps::savesOnlyValidatedAndStoredSettings()
     QCOMPARE(truePeak(front->getSystemConfig()), 2.0);
     QCOMPARE(truePeak(SystemHarness::storedConfig()), 2.0);
     QCOMPARE(system->pausedWhenApplied().mid(applied), QList<bool>{true});
-    QCOMPARE(system->alerts(), QStringList({invalid, "Could not save the settings change.",
-                                            "Settings changed successfully."}));
+    QCOMPARE(system->alerts(),
+             QStringList({invalid, notWritten, "Settings changed successfully."}));
 }
 
 void TestSettingsOps::mergesMeterConfigurationWhileLogging()
