@@ -5,8 +5,17 @@
 #include "GUIFactory.h"
 #include "TextRoom.h"
 
+#include "WrappingLabel.h"
+
 #include <QLabel>
 #include <QPushButton>
+
+namespace {
+
+// Three lines of the message.
+const QRect kMessage(42, 14, 340, 54);
+
+} // namespace
 
 ConfirmationDialog::ConfirmationDialog(ViewType type, QWidget *parent)
     : AConfirmationView(type, parent), m_form(std::make_unique<Form>())
@@ -40,11 +49,13 @@ void ConfirmationDialog::setupForm()
     f.background->setGeometry(0, 0, 426, 150);
     f.background->setStyleSheet(darkDialogBackgroundSheet());
 
-    f.confirmationMessage =
-        addLabel(f.background, QStringLiteral("confirmationMessage"), QRect(42, 14, 340, 54), 11,
-                 QFont::Normal, QStringLiteral("background-color:rgba(0,0,0,0)"));
-    f.confirmationMessage->setFixedSize(340, 54);
-    f.confirmationMessage->setWordWrap(true);
+    // A long path wraps inside itself rather than being cut.
+    f.confirmationMessage = new WrappingLabel(f.background);
+    f.confirmationMessage->setObjectName(QStringLiteral("confirmationMessage"));
+    f.confirmationMessage->setGeometry(kMessage);
+    f.confirmationMessage->setFont(verdana(11, QFont::Normal));
+    f.confirmationMessage->setStyleSheet(QStringLiteral("background-color:rgba(0,0,0,0)"));
+    f.confirmationMessage->setFixedSize(kMessage.size());
 
     // The focused answer shows, and Return or Space gives it.
     f.okButton = addButton(f.background, QStringLiteral("okButton"), QRect(40, 94, 150, 45),
@@ -82,6 +93,9 @@ void ConfirmationDialog::onSetTextContent(const QString &message, const QString 
                                           const QString &cancelText)
 {
     m_form->confirmationMessage->setText(message);
+    // A message longer than the form's three lines pushes the buttons down.
+    TextRoom::lengthenMessage(m_form->confirmationMessage,
+                              m_form->confirmationMessage->heightForWidth(kMessage.width()));
     m_form->okButton->setText(okText);
     m_form->cancelButton->setText(cancelText);
 }

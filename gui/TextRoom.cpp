@@ -19,6 +19,9 @@ namespace {
 const char kFormGeometry[] = "kivFormGeometry";
 const char kFormMinimum[] = "kivFormMinimum";
 const char kGrowsWindow[] = "kivGrowsWindow";
+// The geometry and least size as the form drew them, before a message lengthened it.
+const char kDrawnGeometry[] = "kivDrawnGeometry";
+const char kDrawnMinimum[] = "kivDrawnMinimum";
 
 double textScale(const QWidget *widget)
 {
@@ -258,6 +261,41 @@ void TextRoom::growWindow(QWidget *background)
         window->setProperty(kFormMinimum, window->minimumSize());
     background->setProperty(kGrowsWindow, true);
     growRow(background);
+}
+
+void TextRoom::lengthenMessage(QWidget *message, int height)
+{
+    QWidget *container = message->parentWidget();
+    if (!container || !container->property(kFormMinimum).isValid())
+        return;
+    const auto drawn = [](QWidget *widget, const char *name, const char *from) {
+        if (!widget->property(name).isValid())
+            widget->setProperty(name, widget->property(from));
+        return widget->property(name);
+    };
+    std::vector<Placed> row = formRow(container);
+    const QRect drawnMessage = drawn(message, kDrawnGeometry, kFormGeometry).toRect();
+    const int by = std::max(0, height - drawnMessage.height());
+    for (const Placed &placed : row) {
+        QRect form = drawn(placed.child, kDrawnGeometry, kFormGeometry).toRect();
+        if (placed.child == message)
+            form.setHeight(form.height() + by);
+        else if (form.top() >= drawnMessage.bottom())
+            form.translate(0, by);
+        placed.child->setProperty(kFormGeometry, form);
+    }
+    for (QWidget *widget : {container, container->window()}) {
+        if (widget->property(kFormMinimum).isValid())
+            widget->setProperty(kFormMinimum, drawn(widget, kDrawnMinimum, kFormMinimum).toSize() +
+                                                  QSize(0, by));
+    }
+    fitRow(container);
+    // After a longer text, a shorter one: the dialog shrinks back to what it needs.
+    if (container->property(kGrowsWindow).toBool()) {
+        QWidget *window = container->window();
+        window->resize(window->minimumSize());
+        container->resize(window->minimumSize());
+    }
 }
 
 void TextRoom::atLeast(QWidget *widget)

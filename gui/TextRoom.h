@@ -17,6 +17,11 @@ void growRow(QWidget *container);
 // grows with the background.
 void growWindow(QWidget *background);
 
+// For a message of a growWindow dialog whose text takes more than the form's height: the
+// message's place lengthens to `height`, what stands below it moves down as far, and the
+// dialog grows with it; a shorter text puts the form back.
+void lengthenMessage(QWidget *message, int height);
+
 // For a label or push button of a fixed size, in a layout or not: that size becomes the
 // least one and the widget grows to its text, also when its font changes.
 void atLeast(QWidget *widget);

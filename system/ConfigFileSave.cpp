@@ -71,12 +71,12 @@ int saveLocked(Owed &state, const SystemConfig &config, bool replace, QString *e
 
 // The settings in use written again: 0 also when nothing is in use yet (the start-up has not
 // loaded them).
-int saveInUse(Owed &state)
+int saveInUse(Owed &state, QString *error = nullptr)
 {
     ASystem *system = ASystem::instance();
     if (!system || system->getSystemConfigRevision() == 0)
         return 0;
-    return saveLocked(state, system->getSystemConfig(), state.replaces, nullptr);
+    return saveLocked(state, system->getSystemConfig(), state.replaces, error);
 }
 
 } // namespace
@@ -102,6 +102,15 @@ void ConfigFileSave::retryWhenDue()
     if (!state.owed || state.sinceTry.elapsed() < kRetryMs)
         return;
     saveInUse(state);
+}
+
+int ConfigFileSave::saveOwedNow(QString *error)
+{
+    Owed &state = owedSave();
+    QMutexLocker lock(&state.mutex);
+    if (state.owed && saveInUse(state, error) < 0)
+        return -1;
+    return 0;
 }
 
 void ConfigFileSave::saveOwedAtClose()

@@ -22,6 +22,9 @@ public:
     // The control thread, at every cycle: an owed save is tried again with the settings in use
     // once the pace has passed since the last try.
     static void retryWhenDue();
+    // The user's quit from a window, before the close: an owed save is tried at once. 0 when
+    // nothing is owed any more; -1, with the reason in `error`, while it is.
+    static int saveOwedNow(QString *error);
     // The close: an owed save is tried once more at once; its failure is told.
     static void saveOwedAtClose();
     // Whether a save failed and is tried again.

@@ -79,22 +79,14 @@ int runSystem(System &system, QApplication &app, const InstanceLock &lock,
     app.setQuitOnLastWindowClosed(false);
     installFatalErrorBox();
     GUIFactory::getInstance()->init();
-    // A signal closes as "Quit" does, also during the start-up; the close itself runs on
-    // this thread, from its event loop.
-    StopSignals::install([&app] {
+    // A signal closes as "Quit" does, also during the start-up, but asks nobody: nobody
+    // may be there to answer. The close itself runs on this thread, from its event loop.
+    StopSignals::install([&app, &system] {
         QMetaObject::invokeMethod(
-            &app,
-            [] {
-                if (ASystem *current = ASystem::instance())
-                    current->close();
-            },
-            Qt::QueuedConnection);
+            &app, [&system] { system.closeWithoutAsking(); }, Qt::QueuedConnection);
     });
     DisplayLoss::Hooks displayLoss;
-    displayLoss.close = [] {
-        if (ASystem *current = ASystem::instance())
-            current->close();
-    };
+    displayLoss.close = [&system] { system.closeWithoutAsking(); };
     displayLoss.waitClosed = [&system](int timeoutMs) {
         return system.waitForWorkersStopped(timeoutMs);
     };

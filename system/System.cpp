@@ -196,6 +196,17 @@ int System::start()
 
 void System::close()
 {
+    // Once closing, the main window's hiding closes again: nothing is asked twice.
+    if (m_closing)
+        closeWithoutAsking();
+    else
+        m_owedSaveQuestion.quit();
+}
+
+void System::closeWithoutAsking()
+{
+    m_closing = true;
+    m_owedSaveQuestion.dismiss();
     m_settingsViewController.stopUpdateTimer();
     m_systemViewController.stopUpdateTimer();
     m_systemController.requestClose();

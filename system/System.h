@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OwedSaveQuestion.h"
 #include "SystemController.h"
 
 #include <ASystem.h>
@@ -49,7 +50,11 @@ public:
     bool waitForWorkersStopped(int timeoutMs);
 
     int start() override;
+    // The user's close from a window: a change in use that "_config.xml" does not hold yet
+    // is saved first, or the user is asked; then closeWithoutAsking.
     void close() override;
+    // The closing sequence, asking nobody (a signal, the display gone).
+    void closeWithoutAsking();
     void showAboutWindow() override;
     void showAlert(const QString &text) override;
     SystemConfig getSystemConfig() override;
@@ -151,4 +156,8 @@ private:
     ORQ::CORQExeLogging *m_logging = nullptr;
     ASplashScreen *m_splashScreen = nullptr;
     ClosingPleaseWaitDialog *m_closingDialog = nullptr;
+
+    // GUI thread.
+    OwedSaveQuestion m_owedSaveQuestion{[this] { closeWithoutAsking(); }};
+    bool m_closing = false;
 };

@@ -7,7 +7,9 @@
 #include <KivUtils.h>
 #include <SettingsViewController.h>
 
+#include <QApplication>
 #include <QDir>
+#include <QLabel>
 
 #include <atomic>
 
@@ -38,6 +40,8 @@ private slots:
     void cleanup();
     void savesOnlyValidatedAndStoredSettings();
     void mergesMeterConfigurationWhileLogging();
+    void quitAsksWhileAChangeIsNotSaved_data();
+    void quitAsksWhileAChangeIsNotSaved();
 
 private:
     SystemConfig studioConfig() const;
@@ -200,6 +204,73 @@ void TestSettingsOps::mergesMeterConfigurationWhileLogging()
     QCOMPARE(system->alerts(), QStringList());
     QCOMPARE(gapsOrDuplicates(getAgDbFilePath(kStudio, kP1)), QString());
     QCOMPARE(gapsOrDuplicates(getAgDbFilePath(kStudio, kP2)), QString());
+}
+
+void TestSettingsOps::quitAsksWhileAChangeIsNotSaved_data()
+{
+    QTest::addColumn<bool>("tryAgain");
+    QTest::newRow("room made, tried again: the change is saved") << true;
+    QTest::newRow("quit without it: the file as it was") << false;
+}
+
+// A change in use that the full disk kept out of "_config.xml" is not lost without a word at
+// a quit from the window: the quit asks, with the reason and the path, and waits; no key but
+// a chosen QUIT loses the change.
+void TestSettingsOps::quitAsksWhileAChangeIsNotSaved()
+{
+    QFETCH(bool, tryAgain);
+    QVERIFY(m_harness.start(studioConfig()));
+    RecordingSystem *system = m_harness.system();
+    SystemController *controller = system->getSystemController();
+    const QString path = QDir::toNativeSeparators(getDataFolderFilePath("_config.xml"));
+    KivTest::CapturedLog *log = KivTest::captureLog();
+    const int logged = log->count(QStringLiteral("Quit without the change in use"));
+    // The open question's message; null while none is open.
+    const auto question = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            auto *message = widget->findChild<QLabel *>(QStringLiteral("confirmationMessage"));
+            if (widget->isVisible() && message && message->text().contains("TRY AGAIN"))
+                return message;
+        }
+        return static_cast<QLabel *>(nullptr);
+    };
+    const auto answer = [&](Qt::Key key) {
+        if (QLabel *open = question()) {
+            QWidget *dialog = open->window();
+            QTest::keyClick(dialog->focusWidget() ? dialog->focusWidget() : dialog, key);
+        }
+    };
+
+    KivTest::withFileSizeLimit(512, [&] {
+        QCOMPARE(system->disableAgLogging(kStudio, kP2), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(system->alerts().filter("could not be saved").size(), 1, 10000);
+        system->close();
+        QVERIFY(question());
+        QCOMPARE(question()->text(),
+                 QStringLiteral("The change in use could not be saved to %1 (File too large). "
+                                "Make room for it and TRY AGAIN, or QUIT without it: the next "
+                                "start uses the file as it is.")
+                     .arg(path));
+        QCOMPARE(question()->window()->focusWidget()->objectName(), "cancelButton");
+        // Escape and Return answer TRY AGAIN: with no room yet, asked again.
+        answer(Qt::Key_Escape);
+        answer(Qt::Key_Return);
+        QVERIFY(question());
+        QCOMPARE(controller->getState(), int(SystemController::StateRunning));
+        if (!tryAgain) {
+            answer(Qt::Key_Tab);
+            answer(Qt::Key_Return);
+            QTRY_VERIFY_WITH_TIMEOUT(controller->isFinished(), 30000);
+        }
+    });
+    if (tryAgain) {
+        answer(Qt::Key_Return);
+        QTRY_VERIFY_WITH_TIMEOUT(controller->isFinished(), 30000);
+    }
+    QVERIFY(!question());
+    QCOMPARE(SystemHarness::storedConfig().getAgConfig(kStudio, kP2).getHasLoggingEnabled(),
+             !tryAgain);
+    QCOMPARE(log->count(QStringLiteral("Quit without the change in use")), logged + !tryAgain);
 }
 
 KIV_TEST_MAIN(TestSettingsOps, QApplication)
