@@ -425,6 +425,11 @@ private slots:
             << unread + "it would be imported as audiogroup \"" + QString(64, 'x') +
                    "...\" of instrument \"Imported\", and its name is too long for a file name "
                    "(its database file's name would have 206 bytes, at most 205)";
+        // Only the disk refused: nothing else is said, as the import changed nothing.
+        QTest::newRow("a full disk")
+            << "fulldisk"
+            << "Import operation failed: Could not store the imported data: disk I/O error. "
+               "Audiogroup and database disposed successfully";
         QTest::newRow("a file of the data folder")
             << "datafolder"
             << "Import operation is not allowed for files from KIV's data folder. Please move "
@@ -476,6 +481,10 @@ private slots:
         } else if (kind == QLatin1String("longname")) {
             path = file(QString(178, 'x') + QStringLiteral(".db"));
             QVERIFY(writeKivDb(path, QStringLiteral("Radio"), kMain, data, false));
+        } else if (kind == QLatin1String("fulldisk")) {
+            QVERIFY(writeKivDb(path, QStringLiteral("Radio"), kMain, data));
+            // Read without a -shm file of its own, which the full disk would refuse too.
+            QSqlExec(path, "PRAGMA journal_mode=DELETE;");
         } else if (kind == QLatin1String("datafolder")) {
             QDir().mkpath(getDataFolderFilePath(QStringLiteral("sub")));
             path = getDataFolderFilePath(QStringLiteral("sub/source.db"));
@@ -484,7 +493,14 @@ private slots:
         if (message.contains(QLatin1String("%1")))
             message = message.arg(QDir::toNativeSeparators(path));
         const QStringList studioRows = sampleRows(importedPath(kStudio, kMain));
-        importLog(path);
+        if (kind == QLatin1String("fulldisk")) {
+            KivTest::withFileSizeLimit(512, [&] {
+                importLog(path);
+                QVERIFY(QTest::qWaitFor([this] { return !newAlerts().isEmpty(); }, 60000));
+            });
+        } else {
+            importLog(path);
+        }
         if (kind == QLatin1String("damaged")) {
             // Whichever read meets the damage first.
             QVERIFY(QTest::qWaitFor([this] { return !newAlerts().isEmpty(); }, 60000));
