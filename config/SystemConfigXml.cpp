@@ -109,9 +109,9 @@ enum class Outcome { Written, Present, NotOpened, NotWritten };
 bool holdsAlready(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    constexpr QFileDevice::Permissions kOthers =
-        QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
-        QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    constexpr QFileDevice::Permissions kOthers = QFileDevice::ReadGroup | QFileDevice::WriteGroup |
+                                                 QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                                 QFileDevice::WriteOther | QFileDevice::ExeOther;
     if (file.size() != bytes.size() || (file.permissions() & kOthers) ||
         !file.open(QIODevice::ReadOnly))
         return false;

@@ -286,8 +286,8 @@ void TextRoom::lengthenMessage(QWidget *message, int height)
     }
     for (QWidget *widget : {container, container->window()}) {
         if (widget->property(kFormMinimum).isValid())
-            widget->setProperty(kFormMinimum, drawn(widget, kDrawnMinimum, kFormMinimum).toSize() +
-                                                  QSize(0, by));
+            widget->setProperty(kFormMinimum,
+                                drawn(widget, kDrawnMinimum, kFormMinimum).toSize() + QSize(0, by));
     }
     fitRow(container);
     // After a longer text, a shorter one: the dialog shrinks back to what it needs.

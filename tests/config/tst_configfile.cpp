@@ -755,8 +755,8 @@ private slots:
         file.close();
         save(config);
         QCOMPARE(writes, 1);
-        QVERIFY(QFile::setPermissions(configPath(), QFile::permissions(configPath()) |
-                                                        QFileDevice::ReadOther));
+        QVERIFY(QFile::setPermissions(configPath(),
+                                      QFile::permissions(configPath()) | QFileDevice::ReadOther));
         save(config);
         QCOMPARE(writes, 2);
         QVERIFY(!(QFile::permissions(configPath()) & QFileDevice::ReadOther));

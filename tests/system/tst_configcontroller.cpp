@@ -26,8 +26,8 @@
 #include <ReplyText.h>
 #include <StartGenerateManualReportCommandParameter.h>
 #include <SystemCommand.h>
-#include <SystemController.h>
 #include <SystemConfigXml.h>
+#include <SystemController.h>
 
 #include <QElapsedTimer>
 #include <QNetworkReply>
@@ -704,36 +704,32 @@ void TestConfigController::owedSaveKeepsItsPromise_data()
     QTest::addColumn<std::function<void()>>("steps");
     QTest::addColumn<bool>("whileRunning");
     QTest::addColumn<int>("stored");
-    const auto failedSave = [] { QCOMPARE(onFullDisk([] { return ConfigFileSave::save(kNewer); }), -1); };
+    const auto failedSave = [] {
+        QCOMPARE(onFullDisk([] { return ConfigFileSave::save(kNewer); }), -1);
+    };
     const QString path = getDataFolderFilePath(systemConfigFileName());
-    QTest::newRow("a failed save, tried at the close") << std::function<void()>(failedSave)
-                                                        << false << 4000;
-    QTest::newRow("a failed save, retried while running") << std::function<void()>(failedSave)
-                                                           << true << 4000;
+    QTest::newRow("a failed save, tried at the close")
+        << std::function<void()>(failedSave) << false << 4000;
+    QTest::newRow("a failed save, retried while running")
+        << std::function<void()>(failedSave) << true << 4000;
     // The folder watch wrote back settings it read before the failed save.
-    QTest::newRow("an older write-back after a failed save")
-        << std::function<void()>([=] {
-               failedSave();
-               QVERIFY(QFile::remove(path));
-               QCOMPARE(ConfigFileSave::writeBack(kOlder), 0);
-           })
-        << false << 4000;
-    QTest::newRow("a failed write-back after a failed save")
-        << std::function<void()>([=] {
-               failedSave();
-               QVERIFY(QFile::remove(path));
-               QCOMPARE(onFullDisk([] { return ConfigFileSave::writeBack(kOlder); }), -1);
-               QCOMPARE(ConfigFileSave::writeBack(kOlder), 0);
-           })
-        << false << 4000;
+    QTest::newRow("an older write-back after a failed save") << std::function<void()>([=] {
+        failedSave();
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(ConfigFileSave::writeBack(kOlder), 0);
+    }) << false << 4000;
+    QTest::newRow("a failed write-back after a failed save") << std::function<void()>([=] {
+        failedSave();
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(onFullDisk([] { return ConfigFileSave::writeBack(kOlder); }), -1);
+        QCOMPARE(ConfigFileSave::writeBack(kOlder), 0);
+    }) << false << 4000;
     // Another program or the user puts a file there before the owed write-back is tried.
-    QTest::newRow("an owed write-back and a file made meanwhile")
-        << std::function<void()>([=] {
-               QVERIFY(QFile::remove(path));
-               QCOMPARE(onFullDisk([] { return ConfigFileSave::writeBack(kNewer); }), -1);
-               QCOMPARE(saveSystemConfigToFile(timeoutConfig(2500), systemConfigFileName()), 0);
-           })
-        << false << 2500;
+    QTest::newRow("an owed write-back and a file made meanwhile") << std::function<void()>([=] {
+        QVERIFY(QFile::remove(path));
+        QCOMPARE(onFullDisk([] { return ConfigFileSave::writeBack(kNewer); }), -1);
+        QCOMPARE(saveSystemConfigToFile(timeoutConfig(2500), systemConfigFileName()), 0);
+    }) << false << 2500;
 }
 
 // A save that failed (a full disk) is owed: the running program writes the settings in use

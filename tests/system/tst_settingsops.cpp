@@ -148,9 +148,10 @@ void TestSettingsOps::savesOnlyValidatedAndStoredSettings()
     KivTest::CapturedLog *log = KivTest::captureLog();
     QCOMPARE(front->saveSettings(), 0);
     const QString notWritten =
-        QStringLiteral("Could not save the settings change.\n%1 could not be written (Filename "
-                       "refers to a directory). The settings in use stay as they were: make room for the "
-                       "file and press OK again, or CANCEL to keep them.")
+        QStringLiteral(
+            "Could not save the settings change.\n%1 could not be written (Filename "
+            "refers to a directory). The settings in use stay as they were: make room for the "
+            "file and press OK again, or CANCEL to keep them.")
             .arg(QDir::toNativeSeparators(configPath));
     QVERIFY2(m_harness.waitForAlert(notWritten),
              qPrintable(system->alerts().join(QStringLiteral(" / "))));
