@@ -168,10 +168,14 @@ void SystemViewController::onMenuShowManageBackupsWindow()
 
 void SystemViewController::onViewHide()
 {
+    // The close stops the window's updates once it goes on; it may ask first, and the window
+    // behind its question stays up to date meanwhile.
+    if (ASystem *system = ASystem::instance()) {
+        system->close();
+        return;
+    }
     m_displayOn = false;
     m_timer.stop();
-    if (ASystem *system = ASystem::instance())
-        system->close();
 }
 
 void SystemViewController::onAddButtonClick()

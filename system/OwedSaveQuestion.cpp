@@ -72,8 +72,11 @@ void OwedSaveQuestion::ask(const QString &problem)
 
 void OwedSaveQuestion::onQuitWithout()
 {
-    KIV_LOG(3, "Quit without the change in use, as the user chose: %s keeps older settings\n",
-            qUtf8Printable(configPath()));
+    // Room may have come meanwhile: then nothing is lost, and nothing is said.
+    QString problem;
+    if (ConfigFileSave::saveOwedNow(&problem) < 0)
+        KIV_LOG(3, "Quit without the change in use, as the user chose: %s keeps older settings\n",
+                qUtf8Printable(configPath()));
     dismiss();
     m_close();
 }
