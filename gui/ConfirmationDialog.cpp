@@ -4,7 +4,6 @@
 #include "DialogStyles.h"
 #include "GUIFactory.h"
 #include "TextRoom.h"
-
 #include "WrappingLabel.h"
 
 #include <QLabel>
