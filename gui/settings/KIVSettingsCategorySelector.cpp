@@ -122,12 +122,12 @@ void KIVSettingsCategorySelector::on_reportsRadioButton_toggled(bool checked)
     emitWhenChecked(checked, Reports);
 }
 
-void KIVSettingsCategorySelector::on_smptRadioButton_clicked(bool checked)
+void KIVSettingsCategorySelector::on_smptRadioButton_toggled(bool checked)
 {
     emitWhenChecked(checked, Smtp);
 }
 
-void KIVSettingsCategorySelector::on_graphRadioButton_clicked(bool checked)
+void KIVSettingsCategorySelector::on_graphRadioButton_toggled(bool checked)
 {
     emitWhenChecked(checked, Graph);
 }

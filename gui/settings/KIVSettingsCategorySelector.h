@@ -27,12 +27,14 @@ signals:
     void showSettingsScreen(int index);
 
 public slots:
+    // Each follows its button's checked state, however it came about: a click, an arrow
+    // key, or a press or toggle through the accessibility interface, which emits no click.
     void on_generalRadioButton_toggled(bool checked);
     void on_agRadioButton_toggled(bool checked);
     void on_alertsRadioButton_toggled(bool checked);
     void on_reportsRadioButton_toggled(bool checked);
-    void on_smptRadioButton_clicked(bool checked);
-    void on_graphRadioButton_clicked(bool checked);
+    void on_smptRadioButton_toggled(bool checked);
+    void on_graphRadioButton_toggled(bool checked);
 
 private:
     struct Form

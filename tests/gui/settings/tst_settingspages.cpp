@@ -25,6 +25,7 @@
 #include <ConfigReflection.h>
 #include <XMLTag.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -762,6 +763,20 @@ void TestSettingsPages::windowOpensOnGeneralAndRelays()
         QVERIFY(button->isChecked());
         QCOMPARE(pages->currentIndex(), i);
         QCOMPARE(pages->currentWidget(), expected.at(i)->parentWidget());
+    }
+    // Pressed through the accessibility interface, as a screen reader or a test tool presses
+    // it, by either action: the page follows its button (SMTP after ALERTS, GRAPH after
+    // REPORTS).
+    for (const QString &action :
+         {QAccessibleActionInterface::toggleAction(), QAccessibleActionInterface::pressAction()}) {
+        for (int i : {2, 3, 4, 5}) {
+            QRadioButton *button = selector->categoryButton(i);
+            QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(button);
+            QVERIFY(accessible && accessible->actionInterface());
+            accessible->actionInterface()->doAction(action);
+            QTRY_VERIFY(button->isChecked());
+            QTRY_COMPARE(pages->currentIndex(), i);
+        }
     }
 
     // Closed on GRAPH, opened on GENERAL.
