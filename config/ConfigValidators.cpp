@@ -15,39 +15,89 @@ AConfigValidator::~AConfigValidator() = default;
 bool AgConfigValidator::isThresholdValueValid(double value)
 {
     // Written so that NaN fails as well.
-    return value >= -18.0 && value <= 9.0;
+    return value >= kThresholdMin && value <= kThresholdMax;
 }
 
-bool AgConfigValidator::isCountValid(int count) { return count >= 1 && count <= 99; }
+bool AgConfigValidator::isCountValid(int count) { return count >= kCountMin && count <= kCountMax; }
 
-QString AgConfigValidator::checkThresholds() const
+namespace {
+
+// A value as the settings fields show it.
+QString level(double value, const char *unit)
+{
+    return QStringLiteral("%1 %2").arg(QString::number(value, 'g', 6), QLatin1String(unit));
+}
+
+// A main and a secondary value that fail: the range where one lies outside it, else the rule
+// between them that is broken (secondary above main, or below it for a lower limit).
+QString pairDetail(double main, double secondary, const char *unit, bool lowerLimit)
+{
+    const auto ok = &AgConfigValidator::isThresholdValueValid;
+    if (!ok(main) || !ok(secondary))
+        return QStringLiteral("allowed: %1 to %2 %3; main set %4, secondary set %5")
+            .arg(QString::number(AgConfigValidator::kThresholdMin, 'f', 1),
+                 QString::number(AgConfigValidator::kThresholdMax, 'f', 1), QLatin1String(unit),
+                 level(main, unit), level(secondary, unit));
+    return QStringLiteral("the secondary set's value, %1, must not lie %2 the main set's value, %3")
+        .arg(level(secondary, unit),
+             lowerLimit ? QStringLiteral("below") : QStringLiteral("above"), level(main, unit));
+}
+
+} // namespace
+
+QString AgConfigValidator::checkThresholds(QString *detail) const
 {
     const AgConfig &c = *m_config;
     const auto ok = &AgConfigValidator::isThresholdValueValid;
+    const auto fail = [detail](const char *message, const QString &said) {
+        if (detail)
+            *detail = said;
+        return QString::fromLatin1(message);
+    };
+    if (detail)
+        detail->clear();
     if (!c.getMainThresholdActiveState() && !c.getSecondaryThresholdActiveState())
         return QStringLiteral("At least one threshold must be active");
     if (!ok(c.getIUpperThreshold()) || !ok(c.getIUpperSecondaryThreshold()) ||
         c.getIUpperSecondaryThreshold() > c.getIUpperThreshold())
-        return QStringLiteral("Invalid Loudness Upper threshold value");
+        return fail("Invalid Loudness Upper threshold value",
+                    pairDetail(c.getIUpperThreshold(), c.getIUpperSecondaryThreshold(), "LU",
+                               false));
     if (!ok(c.getILowerSecondaryThreshold()) || !ok(c.getILowerThreshold()) ||
         c.getILowerSecondaryThreshold() < c.getILowerThreshold())
-        return QStringLiteral("Invalid Loudness Lower threshold value");
+        return fail("Invalid Loudness Lower threshold value",
+                    pairDetail(c.getILowerThreshold(), c.getILowerSecondaryThreshold(), "LU",
+                               true));
     if (c.getILowerThreshold() > c.getIUpperThreshold() ||
-        c.getILowerSecondaryThreshold() > c.getIUpperSecondaryThreshold())
-        return QStringLiteral("Upper threshold must be greather than the Lower");
+        c.getILowerSecondaryThreshold() > c.getIUpperSecondaryThreshold()) {
+        const bool main = c.getILowerThreshold() > c.getIUpperThreshold();
+        return fail(
+            "Upper threshold must be greather than the Lower",
+            QStringLiteral("in the %1 set, Lower, %2, lies above Upper, %3")
+                .arg(main ? QStringLiteral("main") : QStringLiteral("secondary"),
+                     level(main ? c.getILowerThreshold() : c.getILowerSecondaryThreshold(), "LU"),
+                     level(main ? c.getIUpperThreshold() : c.getIUpperSecondaryThreshold(),
+                           "LU")));
+    }
     if (!ok(c.getMUpperThreshold()) || !ok(c.getMUpperSecondaryThreshold()) ||
         c.getMUpperSecondaryThreshold() > c.getMUpperThreshold())
-        return QStringLiteral("Invalid Momentary threshold value");
+        return fail("Invalid Momentary threshold value",
+                    pairDetail(c.getMUpperThreshold(), c.getMUpperSecondaryThreshold(), "LU",
+                               false));
     if (!ok(c.getSUpperThreshold()) || !ok(c.getSUpperSecondaryThreshold()) ||
         c.getSUpperSecondaryThreshold() > c.getSUpperThreshold())
-        return QStringLiteral("Invalid Short threshold value");
+        return fail("Invalid Short threshold value",
+                    pairDetail(c.getSUpperThreshold(), c.getSUpperSecondaryThreshold(), "LU",
+                               false));
     if (!ok(c.getTPUpperThreshold()) || !ok(c.getTPUpperSecondaryThreshold()) ||
         c.getTPUpperSecondaryThreshold() > c.getTPUpperThreshold())
-        return QStringLiteral("Invalid TruePeak value");
+        return fail("Invalid TruePeak value",
+                    pairDetail(c.getTPUpperThreshold(), c.getTPUpperSecondaryThreshold(), "dBTP",
+                               false));
     return QString();
 }
 
-QString AgConfigValidator::checkCounts() const
+QString AgConfigValidator::checkCounts(QString *detail) const
 {
     const AgConfig &c = *m_config;
     const int counts[] = {c.getIUpperCountMainThreshold(),  c.getIUpperCountSecondaryThreshold(),
@@ -55,9 +105,15 @@ QString AgConfigValidator::checkCounts() const
                           c.getMCountMainThreshold(),       c.getMCountSecondaryThreshold(),
                           c.getSCountMainThreshold(),       c.getSCountSecondaryThreshold(),
                           c.getTPCountMainThreshold(),      c.getTPCountSecondaryThreshold()};
-    for (int count : counts)
-        if (!isCountValid(count))
-            return QStringLiteral("Invalid threshold count");
+    if (detail)
+        detail->clear();
+    for (int count : counts) {
+        if (isCountValid(count))
+            continue;
+        if (detail)
+            *detail = QStringLiteral("allowed: %1 to %2").arg(kCountMin).arg(kCountMax);
+        return QStringLiteral("Invalid threshold count");
+    }
     return QString();
 }
 
@@ -144,11 +200,12 @@ bool AgConfigValidator::validate(QString &message, bool fix)
 {
     if (!m_config)
         return false;
+    m_detail.clear();
     if (!fix) {
-        message = checkThresholds();
+        message = checkThresholds(&m_detail);
         if (!message.isEmpty())
             return false;
-        message = checkCounts();
+        message = checkCounts(&m_detail);
         return message.isEmpty();
     }
     const bool thresholdsUnchanged = fixThresholds();
@@ -234,6 +291,9 @@ bool InstrumentConfigValidator::validate(QString &message, bool fix)
         if (!fix) {
             message = QStringLiteral("Error\nInstrument: %1. %2 in AudioGroup: %3")
                           .arg(m_config->getName(), agMessage, copy.getName());
+            // What is allowed, or the rule broken, so that the user sees what to type.
+            if (!m_agValidator.detail().isEmpty())
+                message += QStringLiteral(" (%1)").arg(m_agValidator.detail());
             return false;
         }
         m_config->removeAgConfig(copy.getName());
@@ -264,7 +324,7 @@ bool SMTPConfigValidator::validate(QString &message, bool fix)
     if (m_config->getHost().isEmpty())
         return false;
     bool repaired = false;
-    if (m_config->getPort() < 0 || m_config->getPort() > 65535) {
+    if (m_config->getPort() < kPortMin || m_config->getPort() > kPortMax) {
         if (!fix) {
             message = QStringLiteral("Invalid SMTP port.");
             return false;

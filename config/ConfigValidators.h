@@ -16,19 +16,30 @@ class SystemConfig;
 class AgConfigValidator : public AConfigValidator
 {
 public:
+    // The settings fields take these ranges, and the messages name them.
+    static constexpr double kThresholdMin = -18.0;
+    static constexpr double kThresholdMax = 9.0;
+    static constexpr int kCountMin = 1;
+    static constexpr int kCountMax = 99;
+
     void setConfig(AgConfig *config) { m_config = config; }
     bool validate(QString &message, bool fix) override;
+    // After a validate without fix that failed: the range or the rule broken, with the
+    // values, in words ("" where the message says it all).
+    const QString &detail() const { return m_detail; }
 
     static bool isThresholdValueValid(double value);
     static bool isCountValid(int count);
-    QString checkThresholds() const;
-    QString checkCounts() const;
+    // The first problem's message; its detail, as detail() gives it, into detail.
+    QString checkThresholds(QString *detail = nullptr) const;
+    QString checkCounts(QString *detail = nullptr) const;
     // Both return true when nothing was changed.
     bool fixThresholds();
     bool fixCounts();
 
 private:
     AgConfig *m_config = nullptr;
+    QString m_detail;
 };
 
 // An instrument's address and port (unchecked when all its audiogroups are imported)
@@ -57,6 +68,10 @@ private:
 class SMTPConfigValidator : public AConfigValidator
 {
 public:
+    // The port range a save takes; the settings field takes no other.
+    static constexpr int kPortMin = 0;
+    static constexpr int kPortMax = 65535;
+
     void setConfig(SMTPConfig *config) { m_config = config; }
     bool validate(QString &message, bool fix) override;
 

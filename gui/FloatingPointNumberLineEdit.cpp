@@ -1,5 +1,6 @@
 #include "FloatingPointNumberLineEdit.h"
 
+#include "FloatingPointNumberValidator.h"
 #include "NumberValidatorFactory.h"
 
 #include <QEvent>
@@ -19,10 +20,13 @@ constexpr double kShrinkStep = 0.5;
 } // namespace
 
 FloatingPointNumberLineEdit::FloatingPointNumberLineEdit(QWidget *parent)
-    : QLineEdit(parent), m_font(font())
+    : QLineEdit(parent),
+      m_validator(static_cast<FloatingPointNumberValidator *>(
+          createNumberValidator(kFloatingPointNumberValidator, 5, this))),
+      m_font(font())
 {
     setAlignment(Qt::AlignCenter);
-    setValidator(createNumberValidator(kFloatingPointNumberValidator, 5, this));
+    setValidator(m_validator);
     connect(this, &QLineEdit::textChanged, this, &FloatingPointNumberLineEdit::fitText);
 }
 
@@ -31,6 +35,11 @@ FloatingPointNumberLineEdit::~FloatingPointNumberLineEdit() = default;
 int FloatingPointNumberLineEdit::wholeValueWidth() const
 {
     return QFontMetrics(m_font).horizontalAdvance(QLatin1String(kWidestValue)) + textOverhead();
+}
+
+void FloatingPointNumberLineEdit::setRange(double bottom, double top)
+{
+    m_validator->setRange(bottom, top);
 }
 
 void FloatingPointNumberLineEdit::changeEvent(QEvent *event)

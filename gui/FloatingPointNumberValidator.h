@@ -13,7 +13,13 @@ public:
 
     State validate(QString &input, int &pos) const override;
     int getMaximumLength() const { return m_maximumLength; }
+    // From now on a number outside bottom..top is refused too; the texts that are no
+    // number yet ("", "-", ".", "-.") stay allowed.
+    void setRange(double bottom, double top);
 
 private:
     int m_maximumLength;
+    bool m_ranged = false;
+    double m_bottom = 0.0;
+    double m_top = 0.0;
 };

@@ -1,11 +1,20 @@
 #include "IntegerNumberLineEdit.h"
 
+#include "IntegerNumberValidator.h"
 #include "NumberValidatorFactory.h"
 
-IntegerNumberLineEdit::IntegerNumberLineEdit(QWidget *parent) : QLineEdit(parent)
+IntegerNumberLineEdit::IntegerNumberLineEdit(QWidget *parent)
+    : QLineEdit(parent),
+      m_validator(static_cast<IntegerNumberValidator *>(
+          createNumberValidator(kIntegerNumberValidator, 3, this)))
 {
     setAlignment(Qt::AlignCenter);
-    setValidator(createNumberValidator(kIntegerNumberValidator, 3, this));
+    setValidator(m_validator);
 }
 
 IntegerNumberLineEdit::~IntegerNumberLineEdit() = default;
+
+void IntegerNumberLineEdit::setRange(int bottom, int top)
+{
+    m_validator->setRange(bottom, top);
+}

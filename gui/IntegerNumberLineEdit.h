@@ -2,6 +2,8 @@
 
 #include <QLineEdit>
 
+class IntegerNumberValidator;
+
 // A centred line edit that takes at most three digits.
 class IntegerNumberLineEdit : public QLineEdit
 {
@@ -9,4 +11,10 @@ class IntegerNumberLineEdit : public QLineEdit
 public:
     explicit IntegerNumberLineEdit(QWidget *parent);
     ~IntegerNumberLineEdit() override;
+
+    // Numbers outside bottom..top cannot be typed.
+    void setRange(int bottom, int top);
+
+private:
+    IntegerNumberValidator *m_validator;
 };

@@ -12,7 +12,12 @@ public:
 
     State validate(QString &input, int &pos) const override;
     int getMaximumLength() const { return m_maximumLength; }
+    // From now on a number outside bottom..top is refused too; the empty text stays allowed.
+    void setRange(int bottom, int top);
 
 private:
     int m_maximumLength;
+    bool m_ranged = false;
+    int m_bottom = 0;
+    int m_top = 0;
 };

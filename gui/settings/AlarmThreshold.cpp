@@ -2,6 +2,7 @@
 
 #include "SettingsStyles.h"
 
+#include <ConfigValidators.h>
 #include <DialogStyles.h>
 #include <FloatingPointNumberLineEdit.h>
 #include <IntegerNumberLineEdit.h>
@@ -48,9 +49,21 @@ int textWidth(const QLabel *label)
     return label->fontMetrics().horizontalAdvance(label->text());
 }
 
+// Each field takes only what a save takes.
+void setSavedRange(FloatingPointNumberLineEdit *edit)
+{
+    edit->setRange(AgConfigValidator::kThresholdMin, AgConfigValidator::kThresholdMax);
+}
+
+void setSavedRange(IntegerNumberLineEdit *edit)
+{
+    edit->setRange(AgConfigValidator::kCountMin, AgConfigValidator::kCountMax);
+}
+
 template <typename Edit> Edit *addEdit(QWidget *parent, const QString &name, int x, int y)
 {
     auto *edit = new Edit(parent);
+    setSavedRange(edit);
     edit->setObjectName(name);
     edit->setGeometry(x, y, kEditSize, kEditSize);
     edit->setFixedSize(kEditSize, kEditSize);

@@ -2,7 +2,9 @@
 
 #include "SettingsStyles.h"
 
+#include <ConfigValidators.h>
 #include <DialogStyles.h>
+#include <IntegerNumberValidator.h>
 #include <KivTypes.h>
 #include <NumberValidatorFactory.h>
 #include <TextRoom.h>
@@ -27,8 +29,11 @@ SmtpSettings::SmtpSettings(QWidget *parent) : QWidget(parent), m_form(std::make_
     Form &f = *m_form;
     connect(f.testButton, &QPushButton::clicked, this, &SmtpSettings::testSMTPSettingsButtonClick,
             Qt::DirectConnection);
-    f.serverPortLineEdit->setValidator(
+    auto *port = static_cast<IntegerNumberValidator *>(
         createNumberValidator(kIntegerNumberValidator, 6, f.serverPortLineEdit));
+    // Only a port that a save takes can be typed.
+    port->setRange(SMTPConfigValidator::kPortMin, SMTPConfigValidator::kPortMax);
+    f.serverPortLineEdit->setValidator(port);
     f.connectionComboBox->insertItem(0, smtpConnectionTypeToString(SmtpConnectionSSL));
     f.connectionComboBox->insertItem(1, smtpConnectionTypeToString(SmtpConnectionTCP));
 }

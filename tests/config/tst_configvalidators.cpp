@@ -39,13 +39,14 @@ class TestConfigValidators : public QObject
 {
     Q_OBJECT
 private slots:
-    // Each row: changes to a default audiogroup, the message without repair, and what the
-    // repair leaves ("" = valid, nothing repaired).
+    // Each row: changes to a default audiogroup, the message without repair, what the
+    // repair leaves ("" = valid, nothing repaired), and the range or rule the message adds.
     void audioGroup_data()
     {
         QTest::addColumn<QString>("changes");
         QTest::addColumn<QString>("message");
         QTest::addColumn<QString>("repaired");
+        QTest::addColumn<QString>("detail");
         const QString upper = QStringLiteral("Invalid Loudness Upper threshold value");
         const QString lower = QStringLiteral("Invalid Loudness Lower threshold value");
         const QString order = QStringLiteral("Upper threshold must be greather than the Lower");
@@ -53,56 +54,89 @@ private slots:
         const QString s = QStringLiteral("Invalid Short threshold value");
         const QString tp = QStringLiteral("Invalid TruePeak value");
         const QString count = QStringLiteral("Invalid threshold count");
+        // What the message adds: the range broken, with both values, or the rule.
+        const auto outside = [](const char *unit, const char *main, const char *secondary) {
+            return QStringLiteral("allowed: -18.0 to 9.0 %1; main set %2 %1, secondary set %3 %1")
+                .arg(QLatin1String(unit), QLatin1String(main), QLatin1String(secondary));
+        };
+        const auto rule = [](const char *side, const char *secondary, const char *main) {
+            return QStringLiteral("the secondary set's value, %2 LU, must not lie %1 the main "
+                                  "set's value, %3 LU")
+                .arg(QLatin1String(side), QLatin1String(secondary), QLatin1String(main));
+        };
+        const auto above = [rule](const char *secondary, const char *main) {
+            return rule("above", secondary, main);
+        };
+        const auto below = [rule](const char *secondary, const char *main) {
+            return rule("below", secondary, main);
+        };
+        const QString counts = QStringLiteral("allowed: 1 to 99");
 
-        QTest::newRow("defaults") << "" << "" << "";
-        QTest::newRow("equal I pair") << "IUpperThreshold=1;IUpperSecondaryThreshold=1" << "" << "";
+        QTest::newRow("defaults") << "" << "" << "" << "";
+        QTest::newRow("equal I pair") << "IUpperThreshold=1;IUpperSecondaryThreshold=1" << "" << ""
+                                      << "";
         QTest::newRow("secondary only") << "MainThresholdActiveState=0;SecondaryThresholdActiveState=1"
-                                        << "" << "";
+                                        << "" << "" << "";
         QTest::newRow("none active") << "MainThresholdActiveState=0"
                                      << "At least one threshold must be active"
-                                     << "MainThresholdActiveState=1;SecondaryThresholdActiveState=0";
+                                     << "MainThresholdActiveState=1;SecondaryThresholdActiveState=0"
+                                     << "";
         QTest::newRow("I secondary above main") << "IUpperSecondaryThreshold=1.5" << upper
-                                                << "IUpperThreshold=1;IUpperSecondaryThreshold=1";
-        QTest::newRow("I upper at 9") << "IUpperThreshold=9" << "" << "";
+                                                << "IUpperThreshold=1;IUpperSecondaryThreshold=1"
+                                                << above("1.5", "1");
+        QTest::newRow("I upper at 9") << "IUpperThreshold=9" << "" << "" << "";
         QTest::newRow("I upper above 9") << "IUpperThreshold=9.01" << upper
-                                         << "IUpperThreshold=1;IUpperSecondaryThreshold=1";
-        QTest::newRow("I upper nan") << "IUpperThreshold=nan" << upper << "IUpperThreshold=1";
+                                         << "IUpperThreshold=1;IUpperSecondaryThreshold=1"
+                                         << outside("LU", "9.01", "1");
+        QTest::newRow("I upper nan") << "IUpperThreshold=nan" << upper << "IUpperThreshold=1"
+                                     << outside("LU", "nan", "1");
         QTest::newRow("I lower below -18") << "ILowerThreshold=-18.5" << lower
-                                           << "ILowerThreshold=-1;ILowerSecondaryThreshold=-1";
-        QTest::newRow("I lower at -18") << "ILowerThreshold=-18" << "" << "";
+                                           << "ILowerThreshold=-1;ILowerSecondaryThreshold=-1"
+                                           << outside("LU", "-18.5", "-1");
+        QTest::newRow("I lower at -18") << "ILowerThreshold=-18" << "" << "" << "";
         QTest::newRow("I lower secondary below main")
             << "ILowerThreshold=-2;ILowerSecondaryThreshold=-3" << lower
-            << "ILowerThreshold=-1;ILowerSecondaryThreshold=-1";
+            << "ILowerThreshold=-1;ILowerSecondaryThreshold=-1" << below("-3", "-2");
         // The lower check comes first: ILowerSecondary -1 lies below ILower 2.
         QTest::newRow("I lower above upper") << "ILowerThreshold=2" << lower
                                              << "IUpperThreshold=1;ILowerThreshold=-1;"
-                                                "ILowerSecondaryThreshold=-1;IUpperSecondaryThreshold=1";
+                                                "ILowerSecondaryThreshold=-1;IUpperSecondaryThreshold=1"
+                                             << below("-1", "2");
         QTest::newRow("I secondary crossed")
             << "IUpperSecondaryThreshold=0.5;ILowerSecondaryThreshold=0.8" << order
             << "IUpperThreshold=1;ILowerThreshold=-1;IUpperSecondaryThreshold=1;"
-               "ILowerSecondaryThreshold=-1";
+               "ILowerSecondaryThreshold=-1"
+            << "in the secondary set, Lower, 0.8 LU, lies above Upper, 0.5 LU";
         QTest::newRow("M secondary above") << "MUpperSecondaryThreshold=8.5" << m
-                                           << "MUpperThreshold=8;MUpperSecondaryThreshold=8";
+                                           << "MUpperThreshold=8;MUpperSecondaryThreshold=8"
+                                           << above("8.5", "8");
         QTest::newRow("S above 9") << "SUpperThreshold=9.5" << s
-                                   << "SUpperThreshold=3;SUpperSecondaryThreshold=3";
-        QTest::newRow("TP at 9") << "TPUpperThreshold=9" << "" << "";
+                                   << "SUpperThreshold=3;SUpperSecondaryThreshold=3"
+                                   << outside("LU", "9.5", "3");
+        QTest::newRow("TP at 9") << "TPUpperThreshold=9" << "" << "" << "";
         QTest::newRow("TP above 9") << "TPUpperThreshold=9.5" << tp
-                                    << "TPUpperThreshold=-3;TPUpperSecondaryThreshold=-3";
+                                    << "TPUpperThreshold=-3;TPUpperSecondaryThreshold=-3"
+                                    << outside("dBTP", "9.5", "-3");
         QTest::newRow("TP at -18") << "TPUpperThreshold=-18;TPUpperSecondaryThreshold=-18" << ""
-                                   << "";
+                                   << "" << "";
         QTest::newRow("TP below -18") << "TPUpperThreshold=-18;TPUpperSecondaryThreshold=-18.5"
-                                      << tp << "TPUpperThreshold=-3;TPUpperSecondaryThreshold=-3";
-        QTest::newRow("TP nan") << "TPUpperThreshold=nan" << tp << "TPUpperThreshold=-3";
-        QTest::newRow("damaged number") << "TPUpperThreshold=x" << tp << "TPUpperThreshold=-3";
+                                      << tp << "TPUpperThreshold=-3;TPUpperSecondaryThreshold=-3"
+                                      << outside("dBTP", "-18", "-18.5");
+        QTest::newRow("TP nan") << "TPUpperThreshold=nan" << tp << "TPUpperThreshold=-3"
+                                << outside("dBTP", "nan", "-3");
+        QTest::newRow("damaged number") << "TPUpperThreshold=x" << tp << "TPUpperThreshold=-3"
+                                        << outside("dBTP", "-32767", "-3");
         QTest::newRow("counts at bounds") << "MCountMainThreshold=1;TPCountSecondaryThreshold=99"
-                                          << "" << "";
-        QTest::newRow("count 0") << "IUpperCountMainThreshold=0" << count << "IUpperCountMainThreshold=1";
+                                          << "" << "" << "";
+        QTest::newRow("count 0") << "IUpperCountMainThreshold=0" << count << "IUpperCountMainThreshold=1"
+                                 << counts;
         QTest::newRow("count 100") << "TPCountSecondaryThreshold=100" << count
-                                   << "TPCountSecondaryThreshold=1";
+                                   << "TPCountSecondaryThreshold=1" << counts;
         QTest::newRow("count damaged") << "SCountSecondaryThreshold=abc" << count
-                                       << "SCountSecondaryThreshold=1";
+                                       << "SCountSecondaryThreshold=1" << counts;
         QTest::newRow("threshold before count") << "ILowerCountMainThreshold=0;SUpperThreshold=10"
-                                                << s << "ILowerCountMainThreshold=1;SUpperThreshold=3";
+                                                << s << "ILowerCountMainThreshold=1;SUpperThreshold=3"
+                                                << outside("LU", "10", "3");
         QTest::newRow("every count")
             << "IUpperCountMainThreshold=0;ILowerCountMainThreshold=0;MCountMainThreshold=0;"
                "SCountMainThreshold=0;TPCountMainThreshold=0;IUpperCountSecondaryThreshold=0;"
@@ -112,13 +146,14 @@ private slots:
             << "IUpperCountMainThreshold=1;ILowerCountMainThreshold=1;MCountMainThreshold=1;"
                "SCountMainThreshold=1;TPCountMainThreshold=1;IUpperCountSecondaryThreshold=1;"
                "ILowerCountSecondaryThreshold=1;MCountSecondaryThreshold=1;"
-               "SCountSecondaryThreshold=1;TPCountSecondaryThreshold=1";
+               "SCountSecondaryThreshold=1;TPCountSecondaryThreshold=1" << counts;
     }
     void audioGroup()
     {
         QFETCH(QString, changes);
         QFETCH(QString, message);
         QFETCH(QString, repaired);
+        QFETCH(QString, detail);
         AgConfig ag(QStringLiteral("A"));
         QVERIFY(setFields(ag, changes));
         const AgConfig before(ag);
@@ -128,6 +163,7 @@ private slots:
         QString text = QStringLiteral("old");
         QCOMPARE(validator.validate(text, false), message.isEmpty());
         QCOMPARE(text, message);
+        QCOMPARE(validator.detail(), detail);
         QCOMPARE(allFields(ag), allFields(before)); // no repair without fix
 
         text = QStringLiteral("old");
@@ -203,7 +239,8 @@ private slots:
         validator.setConfig(&meter);
         QString message;
         QVERIFY(!validator.validate(message, false));
-        QCOMPARE(message, QStringLiteral("Error\nInstrument: M. Invalid threshold count in AudioGroup: B"));
+        QCOMPARE(message, QStringLiteral("Error\nInstrument: M. Invalid threshold count in "
+                                         "AudioGroup: B (allowed: 1 to 99)"));
         QCOMPARE(meter.getAgConfig(QStringLiteral("B")).getMCountMainThreshold(), 0);
 
         // The repair also goes on past a bad address.
@@ -397,7 +434,9 @@ private slots:
         QCOMPARE(message, QStringLiteral("Invalid System settings"));
         sys.setAcquisitionTimeout(2000);
         QVERIFY(!validator.validate(message, false));
-        QCOMPARE(message, QStringLiteral("Error\nInstrument: A. Invalid TruePeak value in AudioGroup: G"));
+        QCOMPARE(message, QStringLiteral("Error\nInstrument: A. Invalid TruePeak value in AudioGroup: "
+                                         "G (allowed: -18.0 to 9.0 dBTP; main set 12 dBTP, "
+                                         "secondary set -3 dBTP)"));
 
         QVERIFY(!validator.validate(message, true));
         QCOMPARE(sys.getAgConfig(QStringLiteral("A"), QStringLiteral("G")).getTPUpperThreshold(), -3.0);

@@ -135,7 +135,8 @@ void TestSettingsOps::savesOnlyValidatedAndStoredSettings()
     hidden = 0;
     QCOMPARE(front->saveSettings(), 0);
     const QString invalid = QStringLiteral("Error\nInstrument: Studio. Invalid TruePeak value in "
-                                           "AudioGroup: P1");
+                                           "AudioGroup: P1 (allowed: -18.0 to 9.0 dBTP; main set "
+                                           "20 dBTP, secondary set -3 dBTP)");
     QVERIFY(m_harness.waitForAlert(invalid));
     QCOMPARE(truePeak(settings->getSystemConfig()), 20.0);
     QCOMPARE(truePeak(SystemHarness::storedConfig()), before);

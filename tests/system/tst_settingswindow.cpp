@@ -331,7 +331,9 @@ void TestSettingsWindow::savedEditsReachTheFileAndTheAudiogroups()
     const QString stored = QString::fromUtf8(configFileBytes());
     clickCentre(dialog()->cancelOKButtons()->okButton());
     const QString truePeakOrder =
-        QStringLiteral("Error\nInstrument: Studio. Invalid TruePeak value in AudioGroup: P1");
+        QStringLiteral("Error\nInstrument: Studio. Invalid TruePeak value in AudioGroup: P1 (the "
+                       "secondary set's value, 9 dBTP, must not lie above the main set's value, "
+                       "-18 dBTP)");
     QVERIFY(m_harness.waitForAlert(truePeakOrder));
     closeAlertBoxes();
     QVERIFY(dialog()->isVisible());

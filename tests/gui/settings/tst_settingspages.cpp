@@ -188,18 +188,23 @@ void TestSettingsPages::thresholdEditsRefuseKeystrokes_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("shown");
 
-    QTest::newRow("four digits") << "tpLevelEdit" << "1000" << "100";
+    // Levels take -18.0 to 9.0 and counts 1 to 99, as a save does: a key that would leave the
+    // range is refused.
+    QTest::newRow("four digits") << "tpLevelEdit" << "1000" << "1";
     QTest::newRow("two decimals") << "tpLevelEdit" << "1.25" << "1.2";
-    QTest::newRow("three digits and a decimal") << "mMaxEdit" << "123.4" << "123";
+    QTest::newRow("three digits and a decimal") << "mMaxEdit" << "123.4" << "1.4";
     QTest::newRow("plus sign") << "loudMaxEdit" << "+1" << "1";
     QTest::newRow("letter") << "sMinEdit" << "a5" << "5";
-    QTest::newRow("whole hundreds") << "loudMinEdit" << "100" << "100";
-    QTest::newRow("lowest whole") << "tpLevelEdit" << "-999" << "-999";
-    QTest::newRow("lowest decimal") << "tpLevelEdit" << "-99.9" << "-99.9";
+    QTest::newRow("top") << "loudMinEdit" << "9.0" << "9.0";
+    QTest::newRow("above the top") << "loudMaxEdit" << "9.1" << "9.";
+    QTest::newRow("bottom") << "tpLevelEdit" << "-18.0" << "-18.0";
+    QTest::newRow("below the bottom") << "tpLevelEdit" << "-18.5" << "-18.";
+    QTest::newRow("far below") << "tpLevelEdit" << "-99.9" << "-9.9";
     QTest::newRow("second minus") << "tpLevelEdit" << "-1-" << "-1";
-    QTest::newRow("count zero") << "tpCountEdit" << "0" << "0";
-    QTest::newRow("count 999") << "mCountEdit" << "999" << "999";
-    QTest::newRow("count fourth digit") << "loudCount1Edit" << "1234" << "123";
+    QTest::newRow("count zero") << "tpCountEdit" << "0" << "";
+    QTest::newRow("count 99") << "mCountEdit" << "99" << "99";
+    QTest::newRow("count 100") << "sCountEdit" << "100" << "10";
+    QTest::newRow("count fourth digit") << "loudCount1Edit" << "1234" << "12";
     QTest::newRow("count sign") << "loudCount2Edit" << "-5" << "5";
     QTest::newRow("count point") << "sCountEdit" << "1.5" << "15";
 }
@@ -611,9 +616,9 @@ void TestSettingsPages::smtpPageShowsAndReportsItsFields()
         QCOMPARE(combo->currentText(), QStringLiteral("TCP"));
     }
 
-    // The port takes six digits at most and nothing else.
-    retype(port, QStringLiteral("25x2a5251"));
-    QCOMPARE(port->text(), QStringLiteral("252525"));
+    // The port takes digits up to 65535, what a save takes, and nothing else.
+    retype(port, QStringLiteral("65x5a356"));
+    QCOMPARE(port->text(), QStringLiteral("65535"));
     retype(edit(&page, "serverAddressLineEdit"), QStringLiteral(" mail.example.com "));
     retype(edit(&page, "usernameLineEdit"), QStringLiteral("kiv"));
     retype(password, QStringLiteral("s3cr et"));
@@ -622,7 +627,7 @@ void TestSettingsPages::smtpPageShowsAndReportsItsFields()
     auto config = reports.takeFirst().at(0).value<SMTPConfig>();
     QCOMPARE(config.getConnectionType(), QStringLiteral("TCP"));
     QCOMPARE(config.getHost(), QStringLiteral(" mail.example.com "));
-    QCOMPARE(config.getPort(), 252525);
+    QCOMPARE(config.getPort(), 65535);
     QCOMPARE(config.getUser(), QStringLiteral("kiv"));
     QCOMPARE(config.getPassword(), QStringLiteral("s3cr et"));
     QCOMPARE(config.getSenderEmailAddress(), QStringLiteral("kiv@example.com"));
