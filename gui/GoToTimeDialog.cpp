@@ -12,6 +12,23 @@
 
 #include <algorithm>
 
+namespace {
+
+// The edit's display form as the format line writes it, the date's letters in capitals, and
+// kept whole on one line.
+QString formToType(QString format)
+{
+    for (QChar &c : format) {
+        if (c == QLatin1Char('y') || c == QLatin1Char('d'))
+            c = c.toUpper();
+        else if (c == QLatin1Char(' '))
+            c = QChar::Nbsp;
+    }
+    return format;
+}
+
+} // namespace
+
 GoToTimeDialog::GoToTimeDialog(ViewType type, QWidget *parent)
     : AGoToTimeView(type, parent), m_form(std::make_unique<Form>())
 {
@@ -23,6 +40,8 @@ GoToTimeDialog::GoToTimeDialog(ViewType type, QWidget *parent)
     // moment it sends.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     m_form->dateTimeEdit->setDateTime(QDateTime::fromMSecsSinceEpoch(now - now % 1000, Qt::UTC));
+    connect(m_form->dateTimeEdit, &TypedDateTimeEdit::refusedChanged, this,
+            &GoToTimeDialog::showNotUnderstood);
 }
 
 GoToTimeDialog::~GoToTimeDialog() = default;
@@ -61,6 +80,17 @@ void GoToTimeDialog::setupForm()
                              QRect(120, 132, 311, 30), 9, QFont::Normal, white);
     f.formatLabel->setFixedHeight(30);
     f.formatLabel->setText(tr("Format: YYYY.MM.DD  hh:mm:ss"));
+    // Where the format line stands, as wide as the dialog leaves; two lines fit above the
+    // buttons at larger text.
+    f.notUnderstoodLabel =
+        addLabel(f.background, QStringLiteral("notUnderstoodLabel"),
+                 QRect(120, 132, width() - 120 - 20, 54), 9, QFont::Normal,
+                 QStringLiteral("color: #FFCC66; background-color:rgba(0,0,0,0)"));
+    f.notUnderstoodLabel->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    f.notUnderstoodLabel->setWordWrap(true);
+    f.notUnderstoodLabel->setText(tr("The time was not understood; type it as %1")
+                                      .arg(formToType(f.dateTimeEdit->displayFormat())));
+    f.notUnderstoodLabel->hide();
 
     f.okButton = addButton(f.background, QStringLiteral("okButton"), QRect(38, 190, 197, 45),
                            plainPushButtonSheet());
@@ -95,6 +125,12 @@ void GoToTimeDialog::showAndFocus()
         WindowPlacement::placeOver(this, WindowPlacement::boxOwner(nullptr));
     show();
     m_form->dateTimeEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void GoToTimeDialog::showNotUnderstood(bool refused)
+{
+    m_form->notUnderstoodLabel->setVisible(refused);
+    m_form->formatLabel->setVisible(!refused);
 }
 
 void GoToTimeDialog::on_okButton_clicked()

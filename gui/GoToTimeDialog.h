@@ -12,7 +12,8 @@ class TypedDateTimeEdit;
 // Frameless, application-modal dialog in which the user types a UTC date and time for the
 // audiogroup window to jump to. OK sends the moment and leaves the dialog open: the
 // receiver hides it. The typed time stays for the next use. A time the field does not show
-// as typed is not sent: the field puts back the time it held, selected.
+// as typed is not sent: the field puts back the time it held, selected. Where the field did
+// not take what was typed, a line under it says so, with the form to type.
 class GoToTimeDialog : public AGoToTimeView
 {
     Q_OBJECT
@@ -46,8 +47,11 @@ private:
         QPushButton *cancelButton = nullptr;
         QLabel *timeLabel = nullptr;
         QLabel *titleLabel = nullptr;
+        QLabel *notUnderstoodLabel = nullptr;
     };
     void setupForm();
+    // In place of the format line while the field refuses what was typed.
+    void showNotUnderstood(bool refused);
 
     std::unique_ptr<Form> m_form;
 };

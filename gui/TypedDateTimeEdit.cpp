@@ -34,9 +34,11 @@ bool TypedDateTimeEdit::confirmShownTime()
 {
     if (!m_stopped && !m_notAsShown && showsItsTime()) {
         m_held = dateTime();
+        setRefused(false);
         return true;
     }
     putBack();
+    setRefused(true);
     return false;
 }
 
@@ -47,6 +49,7 @@ bool TypedDateTimeEdit::eventFilter(QObject *watched, QEvent *event)
         m_stopped = false;
         m_notAsShown = false;
         forgetTyping();
+        setRefused(false);
     }
     return QDateTimeEdit::eventFilter(watched, event);
 }
@@ -69,6 +72,7 @@ void TypedDateTimeEdit::keyPressEvent(QKeyEvent *event)
         } else if (event->key() != Qt::Key_Escape) {
             // Editing or moving by hand ends a typing that stopped.
             m_stopped = false;
+            setRefused(false);
         }
         forgetTyping();
         QDateTimeEdit::keyPressEvent(event);
@@ -79,7 +83,7 @@ void TypedDateTimeEdit::keyPressEvent(QKeyEvent *event)
         event->accept();
         return;
     }
-    if (!digit && m_movedOn) {
+    if (!digit && m_movedOn && isSeparator(text.at(0))) {
         // The edit moved on by itself; the typed separator belongs to the field it left.
         m_movedOn = m_movedOnEarly = false;
         event->accept();
@@ -103,10 +107,18 @@ void TypedDateTimeEdit::keyPressEvent(QKeyEvent *event)
         m_digitsSection = section;
         m_digits = 0;
     }
+    const QString before = lineEdit()->text();
     QDateTimeEdit::keyPressEvent(event);
     m_movedOn = m_movedOnEarly = false;
-    if (!digit)
+    if (!digit) {
+        // A letter, or a separator where none follows the field, is dropped by the edit
+        // without a trace: the typing stops there, as for a digit refused.
+        if (lineEdit()->text() == before && currentSectionIndex() == section)
+            stopTyping(section);
+        else
+            setRefused(false);
         return;
+    }
     ++m_digits;
     // A digit refused, or taken as another one (a "9" after "2" for a day in February
     // becomes "28"), leaves the field without it at its end.
@@ -116,6 +128,7 @@ void TypedDateTimeEdit::keyPressEvent(QKeyEvent *event)
         stopTyping(section);
         return;
     }
+    setRefused(false);
     if (now > section) {
         m_movedOn = true;
         m_movedOnEarly = m_digits < field.size();
@@ -143,6 +156,7 @@ void TypedDateTimeEdit::showEvent(QShowEvent *event)
     // A typing refused before the window closed is not kept for its next opening.
     if (m_stopped || m_notAsShown)
         putBack();
+    setRefused(false);
     QDateTimeEdit::showEvent(event);
 }
 
@@ -163,9 +177,23 @@ bool TypedDateTimeEdit::showsItsTime() const
            shown.time() == QTime(heldTime.hour(), heldTime.minute(), heldTime.second());
 }
 
+bool TypedDateTimeEdit::isSeparator(QChar c) const
+{
+    return !c.isLetterOrNumber() && displayFormat().contains(c);
+}
+
+void TypedDateTimeEdit::setRefused(bool refused)
+{
+    if (refused == m_refused)
+        return;
+    m_refused = refused;
+    emit refusedChanged(refused);
+}
+
 void TypedDateTimeEdit::stopTyping(int section)
 {
     m_stopped = true;
+    setRefused(true);
     m_movedOn = m_movedOnEarly = false;
     // The field that refused the digit shows where the typing stopped.
     setSelectedSection(sectionAt(section));

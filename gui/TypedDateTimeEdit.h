@@ -9,8 +9,8 @@ class QKeyEvent;
 // A date-time edit that also takes a date and time typed in full over its whole text, as in
 // "2020.01.01 00:00:00" after a select-all: the typing starts in the first field, and a
 // separator typed right after a field that filled itself does not skip the next field.
-// A digit that a field cannot take stops the typing there, instead of landing in the
-// fields after it.
+// A digit or another character that a field cannot take stops the typing there, instead of
+// landing in the fields after it.
 class TypedDateTimeEdit : public QDateTimeEdit
 {
     Q_OBJECT
@@ -24,6 +24,11 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+signals:
+    // True when the edit did not take what was typed (a key no field could take, or a time
+    // it put back); false once the user types or edits again, or a time is taken.
+    void refusedChanged(bool refused);
+
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void focusInEvent(QFocusEvent *event) override;
@@ -32,6 +37,9 @@ protected:
 
 private:
     bool showsItsTime() const;
+    // A character that stands between two fields of the display format.
+    bool isSeparator(QChar c) const;
+    void setRefused(bool refused);
     void stopTyping(int section);
     void putBack();
     // What the typing so far says about the fields: nothing once the user edits or moves by
@@ -53,4 +61,5 @@ private:
     bool m_notAsShown = false;
     // The time put back when a typed one is refused.
     QDateTime m_held;
+    bool m_refused = false;
 };

@@ -365,15 +365,24 @@ void TestMainDialogs::goToTimeKeys()
     QCOMPARE(dialog->focusWidget(), edit);
 
     // A time typed in full over the whole field is the time sent; as on a keyboard, Shift
-    // goes down before each ":". A digit a field cannot take stops the typing: nothing is
-    // sent, and the field puts back the time it held, selected.
+    // goes down before each ":". A digit or a letter a field cannot take stops the typing,
+    // and a line says that the time was not understood, with the form: nothing is sent, and
+    // the field puts back the time it held, selected. A time typed again takes the line away.
+    auto *notUnderstood = dialog->findChild<QLabel *>("notUnderstoodLabel");
+    auto *format = dialog->findChild<QLabel *>("iPStaticLabel_2");
+    QCOMPARE(notUnderstood->text(), QStringLiteral("The time was not understood; type it as "
+                                                   "YYYY.MM.DD\u00A0hh:mm:ss"));
     const struct
     {
         const char *typed;
         qint64 sent;
     } typings[] = {{"2020.01.01 00:00:00", 1577836800000},
                    {"2021.02.30 10:00:00", -1},
-                   {"2026.12.13 24:00:00", -1}};
+                   {"2026.12.13 24:00:00", -1},
+                   {"hello", -1},
+                   {"2026.13.45 25:61:00", -1},
+                   {"2020/01/01 00:00:00", -1},
+                   {"2020.01.01 00:00:00", 1577836800000}};
     for (const auto &typing : typings) {
         edit->selectAll();
         for (const QChar c : QString::fromLatin1(typing.typed)) {
@@ -385,8 +394,11 @@ void TestMainDialogs::goToTimeKeys()
                 QTest::keyClick(edit, c.toLatin1());
             }
         }
+        QCOMPARE(notUnderstood->isVisible(), typing.sent < 0);
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(edit->text(), QStringLiteral("2020.01.01 00:00:00"));
+        QCOMPARE(notUnderstood->isVisible(), typing.sent < 0);
+        QCOMPARE(format->isVisible(), typing.sent >= 0);
         if (typing.sent < 0) {
             QCOMPARE(moments.count(), 0);
             QCOMPARE(edit->findChild<QLineEdit *>()->selectedText(), edit->text());
