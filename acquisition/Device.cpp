@@ -271,8 +271,10 @@ void Device::step()
         else
             m_causes.takeOverNotAsked();
     }
-    // Allowed, the take-over is told as ended once samples come; while logging is off
-    // nothing waits for it and nothing was told.
+    // Allowed, nothing waits for the user any more: what the meter makes of the take-over is
+    // told as any other answer of its.
+    if (answer == MeterSession::HijackAllowed)
+        m_causes.takeOverAllowed();
     if (!m_acquisitionActive) {
         m_meterSession.dropHijack();
         return;
@@ -327,7 +329,8 @@ void Device::setLastCode(Stage stage, int code, bool toldElsewhere)
         return;
     static constexpr const char *kRequests[StageCount] = {"login", "data", "configuration"};
     m_causes.statusHeld(kRequests[stage], code,
-                        stage == StageData ? acquisitionTimeoutMs() : kLoginPacingMs);
+                        std::max(stage == StageData ? acquisitionTimeoutMs() : kLoginPacingMs,
+                                 m_watch.loopPaceMs()));
 }
 
 void Device::runStage(Stage stage)
@@ -384,11 +387,13 @@ void Device::sendPaced(int kind, qint64 &lastRequestTime, qint64 paceMs)
     std::unique_ptr<ARequest> request(createRequest(kind));
     if (!request)
         return;
-    if (m_networkInterface)
-        m_networkInterface->send(request->getCommandType(), *request, m_instrumentConfig.getIpAdr(),
-                                 m_instrumentConfig.getPort());
+    const bool sent = m_networkInterface &&
+                      m_networkInterface->send(request->getCommandType(), *request,
+                                               m_instrumentConfig.getIpAdr(),
+                                               m_instrumentConfig.getPort());
     lastRequestTime = nowMs();
-    m_watch.requestSent(kind == ARequest::LOGIN ? SessionWatch::Login : SessionWatch::Config);
+    m_watch.requestSent(kind == ARequest::LOGIN ? SessionWatch::Login : SessionWatch::Config,
+                        sent);
 }
 
 int Device::acquisitionTimeoutMs()
@@ -417,11 +422,11 @@ void Device::pollData()
                 if (sent) {
                     m_agManager.invalidateTimestamps();
                     m_lastDataRequestTime = nowMs();
-                    m_watch.requestSent(SessionWatch::Data);
                     m_dataReplyDue = true;
                     m_asked.clear();
                     const QMap<QString, QString> asked =
                         static_cast<const AcquisitionRequest &>(*request).getLastTimestamps();
+                    m_watch.requestSent(SessionWatch::Data, true, asked.keys());
                     for (auto it = asked.cbegin(); it != asked.cend(); ++it)
                         m_asked.insert(it.key(), it.value().toLongLong());
                 }
@@ -650,7 +655,7 @@ void Device::handleAcquisitionResponse(const DeviceNetworkInterfaceReply &reply)
     for (auto it = response.getAgDataLists().cbegin(); it != response.getAgDataLists().cend(); ++it)
         if (it.value() && !it.value()->isEmpty())
             withSamples << it.key();
-    m_watch.samplesCame(withSamples);
+    m_watch.dataCame(withSamples);
     dispatchData(response);
 }
 

@@ -67,6 +67,8 @@ void SessionWatch::restart()
     for (auto it = m_waits.begin(); it != m_waits.end(); ++it)
         if (!isTold(it.key()))
             *it = Wait(now);
+    // A reply the pause dropped never comes.
+    m_pendingSince = kNever;
 }
 
 bool SessionWatch::isTold(const QString &name) const
@@ -74,11 +76,22 @@ bool SessionWatch::isTold(const QString &name) const
     return m_causes.agCause(name) == StopCauses::AgCauseStalled;
 }
 
-void SessionWatch::requestSent(Request request)
+void SessionWatch::requestSent(Request request, bool sent, const QStringList &asked)
 {
-    m_lastRequestAt = m_now();
+    if (!sent)
+        return;
+    const qint64 now = m_now();
+    m_lastRequestAt = now;
     m_pending = request;
-    m_pendingSince = m_lastRequestAt;
+    m_pendingSince = now;
+    if (request != Data)
+        return;
+    m_lastDataRequestAt = now;
+    for (const QString &name : asked) {
+        auto it = m_waits.find(name);
+        if (it != m_waits.end())
+            ++it->asked;
+    }
 }
 
 void SessionWatch::replied(Request request, int code, qint64 pollMs)
@@ -94,12 +107,7 @@ void SessionWatch::replied(Request request, int code, qint64 pollMs)
             ++m_configReads;
         return;
     }
-    if (code != MeterStatus::ConfigurationNeeded)
-        return;
-    m_configAsks.append(now);
-    while (now - m_configAsks.first() > kConfigAskWindowMs)
-        m_configAsks.removeFirst();
-    if (m_configReads == 0 && m_configAsks.size() < kConfigAsksTold)
+    if (code != MeterStatus::ConfigurationNeeded || m_configReads == 0)
         return;
     // Asked again for a configuration just read: each round of the loop (the configuration,
     // a login, the request again) goes at the pace of the request it answers.
@@ -108,15 +116,18 @@ void SessionWatch::replied(Request request, int code, qint64 pollMs)
     m_causes.statusHeld(requestName(request), code, m_loopPaceMs * (data ? 3 : 2));
 }
 
-void SessionWatch::samplesCame(const QStringList &names)
+void SessionWatch::dataCame(const QStringList &withSamples)
 {
     m_configReads = 0;
     m_loopPaceMs = 0;
     const qint64 now = m_now();
-    for (const QString &name : names) {
-        auto it = m_waits.find(name);
-        if (it != m_waits.end())
+    for (auto it = m_waits.begin(); it != m_waits.end(); ++it) {
+        if (withSamples.contains(it.key())) {
             it->handedAt = now;
+            it->samplesCame = true;
+        } else {
+            ++it->repliesWithout;
+        }
     }
 }
 
@@ -151,17 +162,26 @@ void SessionWatch::check(qint64 pollMs)
     const qint64 now = m_now();
     const qint64 stallMs = kStallPolls * pollMs;
     for (auto it = m_waits.begin(); it != m_waits.end(); ++it) {
-        if (now - it->since < stallMs || (it->handedAt != kNever && now - it->handedAt < pollMs))
-            continue;
-        const QString text = describe(*it, stallMs);
         if (isTold(it.key())) {
-            // Kept true as the meter's answers change; told once.
+            // Kept true as things change; told once.
+            const QString text = describe(*it, stallMs);
             if (text != it->text)
                 m_causes.rewordAgCause(it.key(), StopCauses::AgCauseStalled, text);
-        } else if (m_causes.shownCause(it.key()).isEmpty()) {
-            m_causes.beginAgCause(it.key(), StopCauses::AgCauseStalled, text);
+            it->text = text;
+            continue;
         }
-        it->text = text;
+        // While a cause of its own tells it, the wait runs from now: a meter that comes
+        // back from an outage has its polls to deliver before anything more is told.
+        if (!m_causes.shownCause(it.key()).isEmpty()) {
+            const qint64 handedAt = it->handedAt;
+            *it = Wait(now);
+            it->handedAt = handedAt;
+            continue;
+        }
+        if (now - it->since < stallMs || (it->handedAt != kNever && now - it->handedAt < pollMs))
+            continue;
+        it->text = describe(*it, stallMs);
+        m_causes.beginAgCause(it.key(), StopCauses::AgCauseStalled, it->text);
     }
 }
 
@@ -174,9 +194,10 @@ qint64 SessionWatch::msUntilCheck(qint64 pollMs) const
         // replies come: a cause ends with one, which wakes the thread anyway.
         if (isTold(it.key()) || !m_causes.shownCause(it.key()).isEmpty())
             continue;
-        const qint64 bound = it->since + kStallPolls * pollMs;
-        const qint64 ms = std::max<qint64>(
-            0, it->handedAt == kNever ? bound - now : std::max(bound, it->handedAt + pollMs) - now);
+        qint64 at = it->since + kStallPolls * pollMs;
+        if (it->handedAt != kNever)
+            at = std::max(at, it->handedAt + pollMs);
+        const qint64 ms = std::max<qint64>(0, at - now);
         due = due < 0 ? ms : std::min(due, ms);
     }
     return due;
@@ -184,10 +205,34 @@ qint64 SessionWatch::msUntilCheck(qint64 pollMs) const
 
 QString SessionWatch::describe(const Wait &wait, qint64 stallMs) const
 {
-    // Per request, the codes answered since the audiogroup's last stored sample, in order.
+    const QString stalled = QStringLiteral("no sample stored for more than %1 s; ").arg(stallMs / 1000);
+    // What became of this audiogroup's samples first: the meter may be fine.
+    if (wait.handedAt != kNever)
+        return stalled + QStringLiteral("its database has not answered for %1 s")
+                             .arg((m_now() - wait.handedAt) / 1000);
+    if (wait.storeCode != 0)
+        return stalled + QStringLiteral("its samples are not stored: %1")
+                             .arg(wait.storeProblem.isEmpty() ? storeText(wait.storeCode)
+                                                              : wait.storeProblem);
+    if (wait.samplesCame)
+        return stalled + QStringLiteral("the meter at %1 sends samples of it, but none was stored")
+                             .arg(m_address);
+    if (wait.repliesWithout > 0)
+        return stalled + QStringLiteral("the meter at %1 answers its data request with status 0 "
+                                        "but sends no new sample of it")
+                             .arg(m_address);
+    if (wait.asked == 0 && m_lastDataRequestAt != kNever && m_lastDataRequestAt >= wait.since)
+        return stalled + QStringLiteral("it is not asked for samples: its database has not said "
+                                        "which sample it holds last");
+    return stalled + describeAnswers(wait.since);
+}
+
+QString SessionWatch::describeAnswers(qint64 since) const
+{
+    // Per request, the codes answered since, in order.
     QList<int> codes[RequestCount];
     for (const Answer &answer : m_answers)
-        if (answer.at >= wait.since && !codes[answer.request].contains(answer.code))
+        if (answer.at >= since && !codes[answer.request].contains(answer.code))
             codes[answer.request].append(answer.code);
     QStringList answered;
     for (int request : {Login, Config, Data}) {
@@ -199,24 +244,15 @@ QString SessionWatch::describe(const Wait &wait, qint64 stallMs) const
                             .arg(QLatin1String(requestName(request)),
                                  texts.join(QStringLiteral(" and ")));
     }
-    QString text = QStringLiteral("no sample stored for more than %1 s; ").arg(stallMs / 1000);
     if (!answered.isEmpty()) {
         const QString last = answered.takeLast();
-        text += QStringLiteral("the meter at %1 answers %2")
-                    .arg(m_address, answered.isEmpty()
-                                        ? last
-                                        : answered.join(QStringLiteral(", ")) +
-                                              QStringLiteral(" and ") + last);
-    } else if (m_pendingSince != kNever) {
-        text += QStringLiteral("the meter at %1 does not answer its %2 request")
-                    .arg(m_address, QLatin1String(requestName(m_pending)));
-    } else {
-        text += QStringLiteral("no data request was sent to the meter at %1 for it")
-                    .arg(m_address);
+        return QStringLiteral("the meter at %1 answers %2")
+            .arg(m_address, answered.isEmpty() ? last
+                                               : answered.join(QStringLiteral(", ")) +
+                                                     QStringLiteral(" and ") + last);
     }
-    if (wait.storeCode != 0)
-        text += QStringLiteral("; its samples are not stored: %1")
-                    .arg(wait.storeProblem.isEmpty() ? storeText(wait.storeCode)
-                                                     : wait.storeProblem);
-    return text;
+    if (m_pendingSince != kNever)
+        return QStringLiteral("the meter at %1 does not answer its %2 request")
+            .arg(m_address, QLatin1String(requestName(m_pending)));
+    return QStringLiteral("no request was sent to the meter at %1 meanwhile").arg(m_address);
 }

@@ -11,11 +11,11 @@
 class StopCauses;
 
 // Holds, over the whole session with one meter, what no single reply can: whatever the meter
-// answers, in whatever order, an audiogroup that logs and stores no sample for kStallPolls
-// acquisition intervals shows why on its light and in one E entry (what the meter answered,
-// to which request), until samples are stored again. A meter that keeps asking for its
-// configuration to be read (status 2), although it was just read or again and again within a
-// minute, is told as a status held and asked no faster than one. Used on the meter's thread.
+// answers, in whatever order, an audiogroup that logs, stores no sample and shows no other
+// cause for kStallPolls acquisition intervals shows why on its light and in one E entry (what
+// the meter answered to which request, or what became of its samples), until samples are
+// stored again. A meter that asks again for the configuration just read (status 2) is told as
+// a status held and asked no faster than one. Used on the meter's thread.
 class SessionWatch
 {
 public:
@@ -23,10 +23,6 @@ public:
     enum Request { Login = 0, Data = 1, Config = 2, RequestCount = 3 };
     // A few polls: every other cause is told sooner, a healthy meter stores at every poll.
     static constexpr int kStallPolls = 4;
-    // The configuration asked for this often within a minute is a loop even with samples
-    // between.
-    static constexpr int kConfigAsksTold = 3;
-    static constexpr qint64 kConfigAskWindowMs = 60000;
     // Monotonic milliseconds.
     using Clock = std::function<qint64()>;
 
@@ -38,16 +34,20 @@ public:
     // Every wait begins again now: nothing was asked while the meter was paused.
     void restart();
 
-    void requestSent(Request request);
+    // sent: the transport took it. A data request names the audiogroups it asks for.
+    void requestSent(Request request, bool sent, const QStringList &asked = QStringList());
     // code: the status the reply brought, -1 for a reply that cannot be used; pollMs: the
     // acquisition interval, which paces a meter that keeps asking for its configuration.
     void replied(Request request, int code, qint64 pollMs);
-    // A data reply with samples for these audiogroups: the meter hands its data out, no loop
-    // holds it, and their store results are on their way.
-    void samplesCame(const QStringList &names);
+    // A data reply that could be used, with samples for these audiogroups: the meter hands
+    // its data out, no loop holds it, and their store results are on their way.
+    void dataCame(const QStringList &withSamples);
     // problem: why the store refused the batch, as it said.
     void stored(const QString &name, int code, int storedSamples, const QString &problem);
 
+    // While the meter keeps asking for its configuration, each request waits this long after
+    // the one before; 0 otherwise.
+    qint64 loopPaceMs() const { return m_loopPaceMs; }
     // Until the next request may go out; 0 at once.
     qint64 msUntilRequestAllowed() const;
     // Tells the audiogroups that wait untold; until the next one would be due, -1 none.
@@ -71,12 +71,18 @@ private:
         QString storeProblem;
         // When samples last went to the store: its result is waited for a poll.
         qint64 handedAt = kNever;
+        // Since: data requests that asked for it; data replies without a new sample of it;
+        // samples of it that came and were not stored.
+        int asked = 0;
+        int repliesWithout = 0;
+        bool samplesCame = false;
         // As last told or reworded.
         QString text;
     };
     // The light shows this watch's cause for the audiogroup.
     bool isTold(const QString &name) const;
     QString describe(const Wait &wait, qint64 stallMs) const;
+    QString describeAnswers(qint64 since) const;
 
     StopCauses &m_causes;
     Clock m_now;
@@ -86,11 +92,9 @@ private:
     QList<Answer> m_answers;
     qint64 m_pendingSince = kNever;
     Request m_pending = Login;
-    // Configuration reads since samples last came, and when the meter asked for one.
+    qint64 m_lastDataRequestAt = kNever;
+    // Configuration reads since samples last came.
     int m_configReads = 0;
-    QList<qint64> m_configAsks;
-    // While the meter keeps asking for its configuration: every request waits this long after
-    // the one before.
     qint64 m_loopPaceMs = 0;
     qint64 m_lastRequestAt = kNever;
 };

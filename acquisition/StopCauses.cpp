@@ -40,8 +40,8 @@ void StopCauses::beginAgCause(const QString &name, AgCause cause, const QString 
         current.text = text;
         publish(name);
     }
-    logBegun(current.logged,
-             QStringLiteral("audiogroup %1: %2").arg(name, text).toUtf8().constData());
+    KIV_LOG(2, "Device[%s] audiogroup %s: %s\n", meterName(), qUtf8Printable(name),
+            qUtf8Printable(text));
 }
 
 void StopCauses::rewordAgCause(const QString &name, AgCause cause, const QString &text)
@@ -58,7 +58,6 @@ bool StopCauses::endAgCause(const QString &name, const char *again)
     auto it = m_agCauses.find(name);
     if (it == m_agCauses.end() || it->cause == AgCauseNone)
         return false;
-    logEnded(it->logged);
     KIV_LOG(4, "Device[%s] audiogroup %s: %s, %lld s after: %s\n", meterName(),
             qUtf8Printable(name), again, static_cast<long long>((m_now() - it->since) / 1000),
             qUtf8Printable(it->text));
@@ -79,14 +78,13 @@ void StopCauses::requestFailed(int networkError, int httpStatus)
         m_linkCause = cause;
         publishAll();
     }
-    logBegun(m_linkLogged, "no samples: " + cause.toUtf8());
+    KIV_LOG(2, "Device[%s] no samples: %s\n", meterName(), qUtf8Printable(cause));
 }
 
 bool StopCauses::meterAnswered()
 {
     if (m_linkCause.isEmpty())
         return false;
-    logEnded(m_linkLogged);
     KIV_LOG(4, "Device[%s] the meter answers again, %lld s after: %s\n", meterName(),
             static_cast<long long>((m_now() - m_linkCauseSince) / 1000),
             qUtf8Printable(m_linkCause));
@@ -149,7 +147,6 @@ bool StopCauses::dataRefused(qint64 retryMs)
 
 void StopCauses::samplesCame()
 {
-    endMeterCause(m_takeOver, "samples come again");
     // Only refusals in a row count: samples show that the meter hands its data out.
     m_dataRefusals.clear();
     endMeterCause(m_dataRefused, "samples come again");
@@ -178,6 +175,11 @@ void StopCauses::loggingSwitchedOff()
 void StopCauses::takeOverDenied()
 {
     endMeterCause(m_takeOver, "the take-over was denied");
+}
+
+void StopCauses::takeOverAllowed()
+{
+    endMeterCause(m_takeOver, "the take-over was allowed");
 }
 
 void StopCauses::takeOverNotAsked()
@@ -244,7 +246,9 @@ void StopCauses::endMeterCause(MeterCause &cause, const char *again)
 {
     if (cause.text.isEmpty())
         return;
-    logEnded(cause.logged);
+    // A question asked again is news; other causes that come and go are folded as repeats.
+    if (&cause == &m_takeOver)
+        logEnded(cause.logged);
     const long long seconds = (m_now() - cause.since) / 1000;
     // Its words say that logging waits for an answer, which is past now.
     if (&cause == &m_takeOver)

@@ -79,6 +79,7 @@ public:
     void loggingSwitchedOff();
     // The user denied the take-over, and logging stays on.
     void takeOverDenied();
+    void takeOverAllowed();
     // The question could not be held, so nobody answers it: told as a session end, as a
     // take-over nobody can be asked about is.
     void takeOverNotAsked();
@@ -99,8 +100,6 @@ private:
         AgCause cause = AgCauseNone;
         QString text;
         qint64 since = 0;
-        // The entry that told it, as written.
-        std::string logged;
     };
     // A cause of the whole meter; empty text while it does not hold. seen: when it was last
     // begun or seen again. lit: shown on the lights; off once samples came, while its end
@@ -111,6 +110,7 @@ private:
         qint64 since = 0;
         qint64 seen = 0;
         bool lit = false;
+        // The entry that told it, as written.
         std::string logged;
     };
     // E entry "Device[<meter>] <what>", kept in logged.
@@ -138,7 +138,6 @@ private:
     QMap<QString, Cause> m_agCauses;
     // Why the meter is not reached, as logged; empty while it answers.
     QString m_linkCause;
-    std::string m_linkLogged;
     qint64 m_linkCauseSince = 0;
     MeterCause m_password;
     MeterCause m_dataRefused;

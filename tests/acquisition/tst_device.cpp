@@ -141,6 +141,8 @@ struct ScriptedMeter
 {
     std::function<QString(int type)> answer;
     std::function<int()> storeCode = [] { return 0; };
+    // The store's words for a code it refused a batch with.
+    QString storeProblem = QStringLiteral("database or disk is full");
     std::function<qint64()> latencyMs = [] { return qint64(20); };
 };
 
@@ -187,6 +189,9 @@ private slots:
     void storeThatCannotOpenIsAskedAtItsPace();
     void configurationAskedAgainIsHeld_data();
     void configurationAskedAgainIsHeld();
+    void configurationChangedNowAndThenIsNotHeld();
+    void storeRefusalToldInItsWords();
+    void meterBackFromAnOutageIsNoStall();
     void noPathWaitsUntold();
 
 private:
@@ -313,12 +318,14 @@ void DeviceTest::runMeter(qint64 ms, ScriptedMeter &meter, const std::function<v
     const auto afterData = [&](qint64 stored) {
         const int code = stored > m_storedStamp ? meter.storeCode() : 0;
         m_storeDue = stored > m_storedStamp;
-        dues.append({m_device->now + 30, [this, a, code, stored] {
+        dues.append({m_device->now + 30, [this, a, code, stored, &meter] {
                          m_storeDue = false;
                          if (code != 0 || stored <= m_storedStamp) {
                              m_sentStamp = m_storedStamp;
                              if (code != 0) {
-                                 AgCommandReply failed(a, code, 2);
+                                 AgCommandReply failed(a, code, 2,
+                                                       new AcquisitionTimecodeCommandParameter(
+                                                           AgTimestamp(), 0, meter.storeProblem));
                                  m_device->onStoreResult(&failed);
                              }
                              makeReady(a, m_storedStamp);
@@ -334,9 +341,14 @@ void DeviceTest::runMeter(qint64 ms, ScriptedMeter &meter, const std::function<v
     int handled = m_net->sent.size();
     const qint64 end = m_device->now + ms;
     bool stepNow = true;
+    // Steps in a row after which the device was due again at once.
+    int dueAtOnce = 0;
     while (!QTest::currentTestFailed()) {
-        if (stepNow)
+        if (stepNow) {
             m_device->step();
+            dueAtOnce = m_device->msUntilNextStep() == 0 ? dueAtOnce + 1 : 0;
+            QVERIFY2(dueAtOnce < 50, "the device is due at once, step after step");
+        }
         if (look)
             look();
         for (; handled < m_net->sent.size(); ++handled) {
@@ -367,10 +379,14 @@ void DeviceTest::runMeter(qint64 ms, ScriptedMeter &meter, const std::function<v
         const qint64 lookTime = lookAt ? lookAt() : -1;
         if (lookTime > m_device->now)
             next = std::min(next, lookTime);
+        // The controller also wakes for its other commands (other audiogroups' answers, its
+        // idle limit): a step that is not due must do nothing early.
+        const qint64 wakeAt = m_device->now + 250;
+        next = std::min(next, wakeAt);
         if (next >= end)
             break;
         m_device->now = next;
-        stepNow = m_device->now >= stepAt;
+        stepNow = m_device->now >= stepAt || m_device->now == wakeAt;
         std::stable_sort(dues.begin(), dues.end(),
                          [](const Due &x, const Due &y) { return x.at < y.at; });
         while (!dues.isEmpty() && dues.first().at <= m_device->now) {
@@ -603,7 +619,7 @@ void DeviceTest::nextStepDueFollowsPacing()
     // Data: nothing before an audiogroup is ready, then the acquisition timeout; a wait for
     // samples is looked at once it would be told.
     storeBatchOfA();
-    const qint64 stallMs = SessionWatch::kStallPolls * 2000;
+    const qint64 stallMs = 4 * 2000;
     QCOMPARE(m_device->msUntilNextStep(), stallMs);
     makeReady(QStringLiteral("A"), 0);
     QCOMPARE(m_device->msUntilNextStep(), qint64(0));
@@ -727,8 +743,11 @@ void DeviceTest::hijackNeedsExplicitPermission()
     }
     QCOMPARE(m_net->sent.size(), 0); // waiting for the user
 
+    // Allowed: nothing waits for the user any more, told at once.
     m_device->allowHijackRequest();
     m_device->step();
+    QCOMPARE(log->lines().mid(logged).filter("Device[M] the take-over was allowed").size(), 1);
+    QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), QString());
     QCOMPARE(sentCount(ARequest::LOGIN), 1);
     QVERIFY(m_net->sent.last().hijack);
     QCOMPARE(m_net->sent.last().hijackId, QStringLiteral("S7"));
@@ -736,12 +755,9 @@ void DeviceTest::hijackNeedsExplicitPermission()
     QCOMPARE(m_device->getSession(), QStringLiteral("S0"));
     QVERIFY(!m_device->getHijackMode());
 
-    // Allowed: told as ended once samples come.
     m_device->step();
     QCOMPARE(m_device->getState(), 2);
     feed(ARequest::GETDATA, dataReply(0));
-    QCOMPARE(log->lines().mid(logged).filter("Device[M] samples come again").size(), 1);
-    QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), QString());
 
     // The meter is taken again; this time the user says no: the next login is a plain one.
     feed(ARequest::GETDATA, dataReply(7));
@@ -1562,11 +1578,95 @@ void DeviceTest::configurationAskedAgainIsHeld()
     QVERIFY(sentCount(ARequest::GETDATA) - data >= 9);
 }
 
+// A meter whose configuration really changes now and then, with samples between: read each
+// time at once, nothing told.
+void DeviceTest::configurationChangedNowAndThenIsNotHeld()
+{
+    KivTest::CapturedLog *log = KivTest::captureLog();
+    const int logged = log->lines().size();
+    makeReady();
+    int asks = 0;
+    ScriptedMeter meter;
+    meter.answer = [&](int type) {
+        if (type == ARequest::GETDATA && m_device->now > (asks + 1) * 15000 + 1000000 && asks < 3) {
+            ++asks;
+            return dataReply(2);
+        }
+        return type == ARequest::LOGIN ? loginReply(0)
+                                       : type == ARequest::GETCONFIG ? configReply(0) : kSamples;
+    };
+    runMeter(60000, meter, [&] {
+        QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), QString());
+    });
+    QCOMPARE(asks, 3);
+    QCOMPARE(m_system->callCount(QStringLiteral("changeInstrumentConfig")), 3);
+    QCOMPARE(log->lines().mid(logged).filter(QStringLiteral("status 2")).size(), 0);
+    QVERIFY(sentCount(ARequest::GETDATA) >= 25);
+}
+
+// A database that does not take the samples: told once in the store's words, its end once.
+void DeviceTest::storeRefusalToldInItsWords()
+{
+    KivTest::CapturedLog *log = KivTest::captureLog();
+    const QString told = QStringLiteral("no sample stored for more than 8 s; its samples are not "
+                                        "stored: database or disk is full");
+    const QString ended = QStringLiteral("Device[M] audiogroup A: samples come again");
+    const int toldBefore = log->count(told);
+    const int endedBefore = log->count(ended);
+    makeReady();
+    bool refusing = true;
+    ScriptedMeter meter;
+    meter.answer = [](int type) {
+        return type == ARequest::LOGIN ? loginReply(0)
+                                       : type == ARequest::GETCONFIG ? configReply(0) : kSamples;
+    };
+    meter.storeCode = [&] { return refusing ? kStoreFailedCode : 0; };
+    runMeter(20000, meter);
+    QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), told);
+    QCOMPARE(log->count(QStringLiteral("Device[M] audiogroup A: ") + told) - toldBefore, 1);
+    refusing = false;
+    runMeter(5000, meter);
+    QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), QString());
+    QCOMPARE(log->count(ended) - endedBefore, 1);
+}
+
+// A meter back after an outage that was told has its polls to deliver before anything more is
+// told: no "no sample stored" for the time the outage's own cause was shown.
+void DeviceTest::meterBackFromAnOutageIsNoStall()
+{
+    KivTest::CapturedLog *log = KivTest::captureLog();
+    const int logged = log->lines().size();
+    makeReady();
+    bool out = false;
+    bool sessionLost = false;
+    ScriptedMeter meter;
+    meter.answer = [&](int type) {
+        if (out)
+            return QString();
+        if (sessionLost && type == ARequest::GETDATA) {
+            sessionLost = false;
+            return dataReply(8);
+        }
+        return type == ARequest::LOGIN ? loginReply(0)
+                                       : type == ARequest::GETCONFIG ? configReply(0) : kSamples;
+    };
+    runMeter(10000, meter);
+    out = true;
+    sessionLost = true;
+    runMeter(20000, meter);
+    QVERIFY(!statusOf(QStringLiteral("A")).getStopCause().isEmpty());
+    out = false;
+    runMeter(10000, meter);
+    QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), QString());
+    QCOMPARE(log->lines().mid(logged).filter(QStringLiteral("no sample stored")).size(), 0);
+}
+
 // Whatever the meter answers, in whatever order, with repeats and flapping: an audiogroup
 // that logs and has stored nothing for a few polls always shows why on its light.
 void DeviceTest::noPathWaitsUntold()
 {
-    const qint64 stallMs = SessionWatch::kStallPolls * 2000;
+    // Four acquisition intervals, as the guide says.
+    const qint64 stallMs = 4 * 2000;
     // The controller steps the device at most this late.
     constexpr qint64 kCycleMs = 10;
     // Every status; -1 a reply that cannot be used, 100 a data success without samples.
@@ -1616,7 +1716,12 @@ void DeviceTest::noPathWaitsUntold()
         };
         meter.storeCode = [&] { return storeCode; };
         meter.latencyMs = [&] { return qint64(random.bounded(10, 400)); };
+        // The last moment a cause was shown: an audiogroup told by a cause of its own has
+        // its polls again once that cause ends.
+        qint64 lastShownAt = m_device->now;
         runMeter(180000, meter, [&] {
+            if (!statusOf(QStringLiteral("A")).getStopCause().isEmpty())
+                lastShownAt = m_device->now;
             // The user answers a take-over question some time after it is asked.
             if (m_device->isHijackPermissionRequested() && random.bounded(200) == 0) {
                 const int answer = random.bounded(3);
@@ -1627,14 +1732,17 @@ void DeviceTest::noPathWaitsUntold()
                 else
                     m_device->hijackRequestNotHeld();
             }
-            if (!m_storeDue && m_device->now - m_lastStoredAt > stallMs + kCycleMs)
+            const qint64 untoldSince = std::max(m_lastStoredAt, lastShownAt);
+            if (!m_storeDue && m_device->now - untoldSince > stallMs + kCycleMs)
                 QVERIFY2(!statusOf(QStringLiteral("A")).getStopCause().isEmpty(),
-                         qPrintable(QStringLiteral("seed %1: nothing stored for %2 ms, untold; "
-                                                   "last answers (type:code@ms) %3")
+                         qPrintable(QStringLiteral("seed %1: nothing stored for %2 ms, nothing "
+                                                   "shown for %3 ms; last answers "
+                                                   "(type:code@ms) %4")
                                         .arg(seed)
                                         .arg(m_device->now - m_lastStoredAt)
+                                        .arg(m_device->now - lastShownAt)
                                         .arg(history.join(QLatin1Char(' ')))));
-        }, [&] { return m_lastStoredAt + stallMs + kCycleMs + 1; });
+        }, [&] { return std::max(m_lastStoredAt, lastShownAt) + stallMs + kCycleMs + 1; });
     }
 }
 

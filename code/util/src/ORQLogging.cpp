@@ -423,7 +423,9 @@ void CORQLogger::closeQuietRepeats()
 
 void CORQLogger::endRepeats(const std::string &text)
 {
-    m_mutex.lock();
+    // Bounded, as an error's wait: behind a write that hangs, the text stays counted.
+    if (!m_mutex.tryLock(kWaitMs))
+        return;
     writePending();
     for (const CORQRepeatFilter::Entry &entry : m_repeats.takeText(text))
         writeEntry(entry.level, entry.text);
