@@ -1,5 +1,6 @@
 #include "HijackRequestView.h"
 
+#include "DialogKeys.h"
 #include "DialogStyles.h"
 #include "GUIFactory.h"
 
@@ -39,7 +40,9 @@ HijackRequestView::HijackRequestView(ViewType type, QWidget *parent)
 {
     setupForm();
     setAttribute(Qt::WA_TranslucentBackground);
-    setWindowFlags(Qt::FramelessWindowHint);
+    // Not modal: the program's windows stay usable while it waits (their tool tips, closing
+    // the program); it stays above the main window instead.
+    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
     setOpensOverOwner();
     connect(m_okButton, &QPushButton::clicked, this, &HijackRequestView::onOkButtonClick,
             Qt::DirectConnection);
@@ -52,7 +55,6 @@ HijackRequestView::~HijackRequestView() = default;
 void HijackRequestView::setupForm()
 {
     setObjectName(QStringLiteral("HijackRequestView"));
-    setWindowModality(Qt::ApplicationModal);
     resize(kFormSize);
     setSizePolicy(QSizePolicy::MinimumExpanding, QSizePolicy::MinimumExpanding);
     setMinimumSize(kFormSize.width(), kFormMinimumHeight);
@@ -85,7 +87,9 @@ void HijackRequestView::setupForm()
     m_okButton->setMinimumSize(150, 45);
     m_okButton->setMaximumSize(197, 45);
     m_okButton->setFont(buttonFont());
-    m_okButton->setStyleSheet(DialogStyles::plainPushButtonSheet());
+    // The focused answer shows, and Return, Enter or Space gives it.
+    m_okButton->setStyleSheet(DialogStyles::pushButtonSheet());
+    m_okButton->setAutoDefault(true);
 
     m_cancelButton = new QPushButton(this);
     m_cancelButton->setObjectName(QStringLiteral("cancelButton"));
@@ -95,7 +99,8 @@ void HijackRequestView::setupForm()
     m_cancelButton->setMinimumSize(0, 45);
     m_cancelButton->setMaximumSize(197, 45);
     m_cancelButton->setFont(buttonFont());
-    m_cancelButton->setStyleSheet(DialogStyles::plainPushButtonSheet());
+    m_cancelButton->setStyleSheet(DialogStyles::pushButtonSheet());
+    m_cancelButton->setAutoDefault(true);
 }
 
 QString HijackRequestView::messageText(const QString &instrumentName)
@@ -116,7 +121,12 @@ void HijackRequestView::onShowDialog(const HijackPermissionRequest &request)
     m_request = request;
     m_confirmationMessage->setText(messageText(request.getInstrumentName()));
     fitMessage();
+    if (!isVisible())
+        stayAboveOwner();
     onShow();
+    // Each question opens on the answer that takes nothing from the other client, so that
+    // no key meant for another window, nor a second press after an answer, takes a meter.
+    m_cancelButton->setFocus(Qt::OtherFocusReason);
 }
 
 void HijackRequestView::fitMessage()
@@ -136,6 +146,13 @@ void HijackRequestView::fitMessage()
     m_background->resize(m_background->width(), height);
     setMinimumSize(kFormSize.width(), kFormMinimumHeight + grown);
     resize(width(), height);
+}
+
+void HijackRequestView::keyPressEvent(QKeyEvent *event)
+{
+    AHijackRequestView::keyPressEvent(event);
+    // Escape answers as Deny does.
+    answerDialogKey(event, nullptr, m_cancelButton);
 }
 
 void HijackRequestView::onOkButtonClick()

@@ -2,12 +2,14 @@
 
 #include "AHijackRequestView.h"
 
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 
-// Frameless, application-modal box that asks whether a meter may be taken over from the
-// session holding it: "Allow" or "Deny". It stays up after an answer until the system
-// hides it or shows the next request.
+// Frameless box that asks whether a meter may be taken over from the session holding it:
+// "Allow" or "Deny". It stays up after an answer until the system hides it or shows the
+// next request. It blocks no other window: the program can be closed while it waits, which
+// takes nothing over.
 class HijackRequestView : public AHijackRequestView
 {
     Q_OBJECT
@@ -26,6 +28,9 @@ public slots:
     void onShowDialog(const HijackPermissionRequest &request) override;
     void onOkButtonClick();
     void onCancelButtonClick();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void setupForm();

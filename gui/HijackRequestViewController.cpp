@@ -1,7 +1,9 @@
 #include "HijackRequestViewController.h"
 
 #include "AHijackRequestView.h"
+#include "ASystemView.h"
 #include "GUIFactory.h"
+#include "SystemViewController.h"
 
 #include <ASystem.h>
 #include <ORQLogging.h>
@@ -22,6 +24,10 @@ int HijackRequestViewController::init()
         m_view = GUIFactory::getInstance()->createViewAs<AHijackRequestView>(kViewTypeHijackRequest);
         if (!m_view)
             return -1;
+        if (ASystem *system = ASystem::instance()) {
+            if (SystemViewController *main = system->getSystemViewController())
+                m_view->setOwnerWindow(main->getView());
+        }
         connect(this, &HijackRequestViewController::show, m_view, &AHijackRequestView::onShowDialog,
                 Qt::QueuedConnection);
         connect(this, &HijackRequestViewController::hide, m_view, &AView::onHide,

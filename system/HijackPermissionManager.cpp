@@ -64,3 +64,10 @@ int HijackPermissionManager::answerRequest(const QString &requestId)
     m_requests.pop_back();
     return 0;
 }
+
+void HijackPermissionManager::clear()
+{
+    m_requests.clear();
+    hideRequestView();
+    m_viewMayShow = false;
+}

@@ -26,6 +26,9 @@ public:
     int addRequest(const QString &instrumentName);
     // 0 when the oldest request has that id and was removed (the window closes); else -1.
     int answerRequest(const QString &requestId);
+    // The program closes: the requests go unanswered, so no meter is taken over and no
+    // setting changes; the window goes.
+    void clear();
 
     int requestCount() const { return static_cast<int>(m_requests.size()); }
     // Requests to present, or the window to hide.

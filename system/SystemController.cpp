@@ -203,6 +203,8 @@ void SystemController::beginClosing()
     m_state = StateStopping;
     clearCommands();
     m_configController.clear();
+    // From this thread, which shows the question: no show of it can come after.
+    m_hijackPermissionManager.clear();
     // A configuration file removed since the last look is not left missing for the next
     // start.
     if (m_folderWatch)

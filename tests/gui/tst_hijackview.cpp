@@ -35,6 +35,8 @@ class TestHijackView : public QObject
 private slots:
     void initTestCase();
     void answersCarryTheRequestShownLast();
+    void keysAnswerTheFocusedButton_data();
+    void keysAnswerTheFocusedButton();
 };
 
 void TestHijackView::initTestCase()
@@ -109,6 +111,51 @@ void TestHijackView::answersCarryTheRequestShownLast()
     // Once hidden, the same request shows the window again.
     controller.showRequest(radio);
     QTRY_VERIFY(view->isVisible());
+}
+
+// Keys typed as the user types them, into the focused button of the question: it opens on
+// Deny, the answer that takes nothing from the other client.
+void TestHijackView::keysAnswerTheFocusedButton_data()
+{
+    QTest::addColumn<QList<int>>("keys");
+    QTest::addColumn<QString>("answer");
+    QTest::newRow("Space at open") << QList<int>{Qt::Key_Space} << "denyHijack";
+    QTest::newRow("Return at open") << QList<int>{Qt::Key_Return} << "denyHijack";
+    QTest::newRow("keypad Enter at open") << QList<int>{Qt::Key_Enter} << "denyHijack";
+    QTest::newRow("Escape at open") << QList<int>{Qt::Key_Escape} << "denyHijack";
+    QTest::newRow("Tab, Return") << QList<int>{Qt::Key_Tab, Qt::Key_Return} << "allowHijack";
+    QTest::newRow("Tab, keypad Enter") << QList<int>{Qt::Key_Tab, Qt::Key_Enter} << "allowHijack";
+    QTest::newRow("Tab, Escape") << QList<int>{Qt::Key_Tab, Qt::Key_Escape} << "denyHijack";
+}
+
+void TestHijackView::keysAnswerTheFocusedButton()
+{
+    QFETCH(QList<int>, keys);
+    QFETCH(QString, answer);
+    FakeSystem fake;
+    HijackRequestView::registerCreator();
+    HijackRequestViewController controller;
+    QCOMPARE(controller.init(), 0);
+    auto *view = qobject_cast<HijackRequestView *>(controller.getView());
+    QVERIFY(view);
+    auto *deny = view->findChild<QPushButton *>(QStringLiteral("cancelButton"));
+
+    const HijackPermissionRequest studio(QStringLiteral("Studio"), 1700000000123);
+    controller.showRequest(studio);
+    QTRY_VERIFY(view->isVisible());
+    view->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), view);
+    QCOMPARE(QApplication::focusWidget(), deny);
+    for (int key : keys)
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+    QCOMPARE(fake.callNames(), QStringList{answer});
+    QCOMPARE(fake.lastCall(answer).args, QVariantList({studio.getInstrumentName(), studio.getId()}));
+
+    // The next question opens on Deny again, wherever the focus was left.
+    const HijackPermissionRequest radio(QStringLiteral("Radio"), 1700000000456);
+    controller.showRequest(radio);
+    QTRY_VERIFY(view->getRequest().getId() == radio.getId());
+    QCOMPARE(QApplication::focusWidget(), deny);
 }
 
 KIV_TEST_MAIN(TestHijackView, QApplication)

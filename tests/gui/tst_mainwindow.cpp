@@ -12,6 +12,7 @@
 #include <AgListItem.h>
 #include <DoubleTextCheckboxButton.h>
 #include <GUIFactory.h>
+#include <HijackRequestView.h>
 #include <KIVAlertBox.h>
 #include <NUVCheckbox.h>
 #include <NUVMenu.h>
@@ -31,6 +32,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QToolTip>
+#include <QWindow>
 
 #include <functional>
 #include <memory>
@@ -158,6 +160,7 @@ private slots:
     void lightsFollowTheStatus();
     void statusTextsFitTheirCells_data();
     void statusTextsFitTheirCells();
+    void lightToolTipShowsWhileAnotherWindowIsActive_data();
     void lightToolTipShowsWhileAnotherWindowIsActive();
     void globalLightTakesTheWorstState_data();
     void globalLightTakesTheWorstState();
@@ -512,9 +515,18 @@ void TestMainWindow::statusTextsFitTheirCells()
 }
 
 // A light's tool tip shows where the pointer rests on it also while another window is the
-// active one: the lights are watched from afar while the user works elsewhere.
+// active one: the lights are watched from afar while the user works elsewhere, or while the
+// take-over question waits for an answer.
+void TestMainWindow::lightToolTipShowsWhileAnotherWindowIsActive_data()
+{
+    QTest::addColumn<bool>("question");
+    QTest::newRow("another window") << false;
+    QTest::newRow("the take-over question") << true;
+}
+
 void TestMainWindow::lightToolTipShowsWhileAnotherWindowIsActive()
 {
+    QFETCH(bool, question);
     const SystemConfig config = configOf({{"Studio", "Program 1"}});
     AcquisitionAg status(config.getInstrument("Studio"), config.getAgConfig("Studio", "Program 1"));
     status.setConnected();
@@ -525,11 +537,22 @@ void TestMainWindow::lightToolTipShowsWhileAnotherWindowIsActive()
              QStringLiteral("No samples: the meter at http://10.0.0.1 answers HTTP 500"));
 
     m_view->move(0, 0);
-    QWidget other;
-    other.setGeometry(QRect(light->mapToGlobal(QPoint(0, light->height())), QSize(100, 100)));
-    other.show();
-    other.activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), &other);
+    std::unique_ptr<QWidget> other;
+    if (question) {
+        auto *view = new HijackRequestView(kViewTypeHijackRequest, nullptr);
+        view->setOwnerWindow(m_view);
+        view->onShowDialog(HijackPermissionRequest(QStringLiteral("Studio"), 1));
+        other.reset(view);
+    } else {
+        other = std::make_unique<QWidget>();
+        other->resize(100, 100);
+        other->show();
+    }
+    other->move(light->mapToGlobal(QPoint(0, light->height())));
+    other->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), other.get());
+    // From elsewhere: a pointer already resting there does not move.
+    QTest::mouseMove(m_view, QPoint(1, 1));
     QTest::mouseMove(light, light->rect().center());
     QTRY_VERIFY(QToolTip::isVisible());
     QCOMPARE(QToolTip::text(), light->toolTip());
@@ -747,6 +770,16 @@ void TestMainWindow::actionsPost_data()
         << 2 << Act([](TestMainWindow *t) { t->m_view->close(); }) << "close" << -1 << none;
     QTest::newRow("Settings") << 2 << trigger("&Settings") << ""
                               << int(SystemCommand::OpenSettings) << none;
+    QTest::newRow("closing by the frame while the take-over question waits")
+        << 2 << Act([](TestMainWindow *t) {
+               HijackRequestView question(kViewTypeHijackRequest, nullptr);
+               question.setOwnerWindow(t->m_view);
+               question.onShowDialog(HijackPermissionRequest(QStringLiteral("meter0"), 1));
+               QVERIFY(QTest::qWaitForWindowExposed(&question));
+               // As the window manager asks it: a window blocked by a modal one is not asked.
+               t->m_view->windowHandle()->close();
+           })
+        << "close" << -1 << none;
     QTest::newRow("Documentation, missing")
         << 2 << trigger("&Documentation") << "showAlert" << -1
         << QVariantList{QStringLiteral("The documentation file has been removed or is missing")};

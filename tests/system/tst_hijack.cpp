@@ -41,6 +41,7 @@ private slots:
     void cleanup();
     void allowTakesTheMeterOver();
     void denySwitchesLoggingOffForEachMeter();
+    void closingWhileAskedTakesNothingOver();
 
 private:
     std::unique_ptr<SimulatedMeter> heldMeter(int index, const QString &name);
@@ -195,6 +196,27 @@ void TestHijack::denySwitchesLoggingOffForEachMeter()
     QVERIFY(hijackLogins(studio->meter()).isEmpty());
     QVERIFY(hijackLogins(radio->meter()).isEmpty());
     QVERIFY(window()->isHidden());
+}
+
+void TestHijack::closingWhileAskedTakesNothingOver()
+{
+    std::unique_ptr<SimulatedMeter> meter = heldMeter(0, kStudio);
+    QVERIFY(meter);
+    SystemConfig config;
+    config.setAcquisitionTimeout(2000);
+    config.setInstruments({instrument(*meter, kStudio)});
+    QVERIFY(m_harness.start(config));
+    QTRY_COMPARE_WITH_TIMEOUT(shownInstrument(), kStudio, 10000);
+
+    // The program closes unanswered: the question goes with it, the meter stays with its
+    // holder and the LOG? boxes stay as they were.
+    HijackRequestView *view = window();
+    m_harness.front()->close();
+    QTRY_VERIFY_WITH_TIMEOUT(view->isHidden(), 10000);
+    QVERIFY(m_harness.stop());
+    QVERIFY(hijackLogins(meter->meter()).isEmpty());
+    for (const QString &group : {kP1, kP2})
+        QVERIFY(SystemHarness::storedConfig().getAgConfig(kStudio, group).getHasLoggingEnabled());
 }
 
 KIV_TEST_MAIN(TestHijack, QApplication)
