@@ -359,14 +359,20 @@ QString documentationFilePath()
     return QCoreApplication::applicationDirPath() + QStringLiteral("/KIV_documentation.pdf");
 }
 
-void openDocumentation(QObject *receiver, DesktopOpened told)
+void openDocumentation(QObject *receiver, std::function<void(const QString &problem)> told)
 {
     const QString path = documentationFilePath();
     if (!QFileInfo(path).isFile()) {
-        told(false);
+        told(QStringLiteral("The documentation file has been removed or is missing"));
         return;
     }
-    openOnDesktop(path, receiver, std::move(told));
+    // No viewer for PDF files, or one that failed: the file is there to be opened by hand.
+    openOnDesktop(path, receiver, [path, told = std::move(told)](bool opened) {
+        told(opened ? QString()
+                    : QStringLiteral("Could not open the documentation file on this desktop. "
+                                     "The file is %1")
+                          .arg(QDir::toNativeSeparators(path)));
+    });
 }
 
 QString unescapeXml(const QString &text)

@@ -260,9 +260,8 @@ void SystemViewController::onMenuShowSettingsWindow()
 void SystemViewController::onMenuShowDocumentationWindow()
 {
     // Told on this thread, and only while this controller, a part of the system, exists.
-    openDocumentation(
-        this, [missing = tr("The documentation file has been removed or is missing")](bool opened) {
-            if (ASystem *system = ASystem::instance(); system && !opened)
-                system->showAlert(missing);
-        });
+    openDocumentation(this, [](const QString &problem) {
+        if (ASystem *system = ASystem::instance(); system && !problem.isEmpty())
+            system->showAlert(problem);
+    });
 }

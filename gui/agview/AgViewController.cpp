@@ -407,9 +407,10 @@ void AgViewController::onMenuShowSettingsWindow()
 
 void AgViewController::onMenuShowDocumentationWindow()
 {
-    openDocumentation(
-        this, [missing = tr("The documentation file has been removed or is missing")](bool opened) {
-            if (!opened)
-                showAlert(missing);
-        });
+    // Told to the window, on the GUI thread: this controller belongs to the thread that built
+    // its audiogroup, which runs no event loop, so an answer queued to it never came.
+    openDocumentation(m_view, [](const QString &problem) {
+        if (!problem.isEmpty())
+            showAlert(problem);
+    });
 }

@@ -345,17 +345,23 @@ private slots:
     {
         QTest::addColumn<bool>("present");
         QTest::addColumn<int>("viewerStatus");
-        QTest::addColumn<bool>("opened");
-        QTest::newRow("shown") << true << 0 << true;
-        QTest::newRow("the viewer fails") << true << 3 << false;
-        QTest::newRow("missing") << false << 0 << false;
+        QTest::addColumn<QString>("problem"); // %1: the file's path
+        QTest::newRow("shown") << true << 0 << QString();
+        // The file is there: the user is told where, not that it is missing.
+        QTest::newRow("the viewer fails")
+            << true << 3
+            << QStringLiteral("Could not open the documentation file on this desktop. The file "
+                              "is %1");
+        QTest::newRow("missing")
+            << false << 0
+            << QStringLiteral("The documentation file has been removed or is missing");
     }
 
     void documentationIsBuiltAndFound()
     {
         QFETCH(bool, present);
         QFETCH(int, viewerStatus);
-        QFETCH(bool, opened);
+        QFETCH(QString, problem);
         const QString built = QStringLiteral(KIV_PROGRAM_DIR "/KIV_documentation.pdf");
         QFile guide(built);
         QVERIFY2(guide.open(QIODevice::ReadOnly), qPrintable(built));
@@ -390,13 +396,18 @@ private slots:
         if (present)
             QVERIFY(QFile::copy(built, documentationFilePath()));
 
-        std::atomic<int> told{-1};
+        QString told;
+        bool toldOnce = false;
         std::atomic<QThread *> toldOn{nullptr};
-        openDocumentation(this, [&told, &toldOn](bool yes) {
+        openDocumentation(this, [&told, &toldOnce, &toldOn](const QString &text) {
             toldOn = QThread::currentThread();
-            told = yes ? 1 : 0;
+            told = text;
+            toldOnce = true;
         });
-        QTRY_COMPARE_WITH_TIMEOUT(told.load(), opened ? 1 : 0, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(toldOnce, 10000);
+        if (problem.contains(QLatin1String("%1")))
+            problem = problem.arg(documentationFilePath());
+        QCOMPARE(told, problem);
         // On the asker's thread, not the one that waited for the opener.
         QCOMPARE(toldOn.load(), QThread::currentThread());
         QFile asked(bin.filePath(QStringLiteral("asked")));

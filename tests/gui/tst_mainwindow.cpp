@@ -29,8 +29,10 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QToolTip>
 #include <QWindow>
 
@@ -783,6 +785,31 @@ void TestMainWindow::actionsPost_data()
     QTest::newRow("Documentation, missing")
         << 2 << trigger("&Documentation") << "showAlert" << -1
         << QVariantList{QStringLiteral("The documentation file has been removed or is missing")};
+    // The guide is there, but the desktop has nothing to show it with.
+    QTest::newRow("Documentation, not opened")
+        << 2 << Act([trigger](TestMainWindow *t) {
+               QTemporaryDir bin;
+               QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+               QVERIFY(opener.open(QIODevice::WriteOnly));
+               opener.write("#!/bin/sh\nexit 3\n");
+               opener.close();
+               QVERIFY(opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner));
+               QFile guide(documentationFilePath());
+               QVERIFY(guide.open(QIODevice::WriteOnly));
+               guide.close();
+               const QByteArray path = qgetenv("PATH");
+               auto restore = qScopeGuard([path] {
+                   qputenv("PATH", path);
+                   QFile::remove(documentationFilePath());
+               });
+               qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+               trigger("&Documentation")(t);
+               QTRY_VERIFY_WITH_TIMEOUT(!t->m_fake->callNames().isEmpty(), 10000);
+           })
+        << "showAlert" << -1
+        << QVariantList{QStringLiteral("Could not open the documentation file on this desktop. "
+                                       "The file is %1")
+                            .arg(documentationFilePath())};
     QTest::newRow("About") << 2 << trigger("&About") << "showAboutWindow" << -1 << none;
 }
 
