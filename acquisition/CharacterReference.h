@@ -14,6 +14,8 @@ struct CharacterReference
     int length = 0;
     // 0, which XML never allows, for a reference to a code point it does not allow.
     char32_t character = 0;
+    // The text ends where the reference could still go on: a later piece may finish it.
+    bool unfinished = false;
 };
 
 // The reference at p[0] == '&', reading no further than end.
@@ -26,3 +28,27 @@ CharacterReference readCharacterReference(const ushort *p, const ushort *end);
 // a code point XML does not allow is refused. False, with the reason and the place, for
 // such a document.
 bool spellOutCharacterReferences(QString *document, QString *error, int *line, int *column);
+
+// Where the writing out stands in a document handed over in pieces.
+struct ReferenceSpelling
+{
+    // The start of a reference at the end of the last piece, which the next one may finish:
+    // not yet passed on.
+    QString held;
+    // The end of the last piece, passed on, that may begin a comment, CDATA section or
+    // processing instruction ("<!-") or, inside one, its close ("--"): the next one tells.
+    QString cut;
+    bool inTag = false;
+    ushort quote = 0;
+    // Inside a comment, CDATA section or processing instruction: which one; -1 elsewhere.
+    int skipped = -1;
+    // In the text passed on: its line breaks and the characters after the last one.
+    qint64 lines = 0;
+    qint64 column = 0;
+};
+
+// The same for a document read in pieces, each written out as it comes: a reference that the
+// piece's end cuts is held back and goes on with the next piece, so that it reads as one; the
+// last piece holds nothing back. The place of a refused reference is counted in the document.
+bool spellOutCharacterReferences(QString *piece, ReferenceSpelling *spelling, bool last,
+                                 QString *error, int *line, int *column);

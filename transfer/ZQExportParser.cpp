@@ -2,6 +2,7 @@
 
 #include <AgData.h>
 #include <AgDataVector.h>
+#include <CharacterReference.h>
 #include <ConfigNames.h>
 #include <ORQLogging.h>
 
@@ -16,12 +17,16 @@
 namespace {
 
 // Hands the reader the file a piece at a time, decoded as UTF-8 whatever the declaration
-// says, just as the whole text read with QString::fromUtf8.
+// says, just as the whole text read with QString::fromUtf8, and with character references
+// written out as for the whole text (Qt's reader keeps only the low 16 bits of one). A
+// reference XML does not allow ends the document there, told to the handler as not
+// well-formed before the reader tells its own complaint, if any.
 class Utf8PieceSource : public QXmlInputSource
 {
 public:
-    explicit Utf8PieceSource(QIODevice *device)
-        : m_device(device), m_decoder(QTextCodec::codecForName("UTF-8")->makeDecoder())
+    Utf8PieceSource(QIODevice *device, QXmlErrorHandler *errors)
+        : m_device(device), m_errors(errors),
+          m_decoder(QTextCodec::codecForName("UTF-8")->makeDecoder())
     {
     }
 
@@ -41,16 +46,27 @@ protected:
                 // A file cut inside a character ends with a replacement, as fromUtf8 does.
                 if (m_decoder->needsMoreData())
                     text = QString(QChar(QChar::ReplacementCharacter));
-                break;
+            } else {
+                text = m_decoder->toUnicode(m_bytes.constData(), int(read));
             }
-            text = m_decoder->toUnicode(m_bytes.constData(), int(read));
+            QString reason;
+            int line = 0;
+            int column = 0;
+            if (!spellOutCharacterReferences(&text, &m_spelling, m_ended, &reason, &line,
+                                             &column)) {
+                m_errors->fatalError(QXmlParseException(reason, column, line));
+                text.clear();
+                m_ended = true;
+            }
         }
         setData(text);
     }
 
 private:
     QIODevice *m_device;
+    QXmlErrorHandler *m_errors;
     std::unique_ptr<QTextDecoder> m_decoder;
+    ReferenceSpelling m_spelling;
     QByteArray m_bytes;
     bool m_ended = false;
     bool m_readError = false;
@@ -72,7 +88,7 @@ void ZQExportParser::parse(const QString &text)
 void ZQExportParser::parseFile(QIODevice *device)
 {
     m_streaming = true;
-    Utf8PieceSource source(device);
+    Utf8PieceSource source(device, this);
     QXmlSimpleReader reader;
     reader.setContentHandler(this);
     reader.setErrorHandler(this);
@@ -90,7 +106,7 @@ bool ZQExportParser::startReading(QIODevice *device, int listStart, SampleConsum
     m_streaming = true;
     m_wantedList = listStart;
     m_consumer = std::move(consumer);
-    m_source = std::make_unique<Utf8PieceSource>(device);
+    m_source = std::make_unique<Utf8PieceSource>(device, this);
     m_reader = std::make_unique<QXmlSimpleReader>();
     m_reader->setContentHandler(this);
     m_reader->setErrorHandler(this);
@@ -125,6 +141,9 @@ bool ZQExportParser::endDocument()
 
 bool ZQExportParser::fatalError(const QXmlParseException &exception)
 {
+    // The first reason is the one: the reader may complain of the end the source made.
+    if (m_fatalError)
+        return false;
     m_fatalError = true;
     m_errorText = QStringLiteral("line %1, column %2: %3")
                       .arg(exception.lineNumber())

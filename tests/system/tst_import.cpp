@@ -339,6 +339,10 @@ private slots:
         QTest::newRow("meter database 1.0") << "zq10" << "ZQ meter" << "Main_i";
         QTest::newRow("meter database 1.1") << "zq11" << "ZQ meter" << "Main_i";
         QTest::newRow("meter XML export") << "xml" << "ZQ meter" << "Main_i";
+        // Written as references in the file.
+        QTest::newRow("meter XML export, names beyond the BMP")
+            << "xmlrefs" << QString::fromUtf8("ZQ \xf0\x9f\x98\x80")
+            << QString::fromUtf8("M\xf0\x9f\x98\x80in_i");
         QTest::newRow("backup of program 42") << "backup" << "Archive" << "Main_42_i";
     }
     // The new audiogroup "<name>_i" holds every sample of the file, and the result is said.
@@ -362,6 +366,11 @@ private slots:
         } else if (kind == QLatin1String("xml")) {
             path = file(QStringLiteral("export.xml"));
             QVERIFY(writeFile(path, exportXml(instrument, {kMain}, data).toUtf8()));
+        } else if (kind == QLatin1String("xmlrefs")) {
+            path = file(QStringLiteral("export.xml"));
+            QVERIFY(writeFile(path, exportXml(QStringLiteral("ZQ &#128512;"),
+                                              {QStringLiteral("M&#x1F600;in")}, data)
+                                        .toUtf8()));
         }
         if (kind == QLatin1String("backup")) {
             const QStringList backups =
@@ -406,6 +415,10 @@ private slots:
             << unread +
                    "it is not a well-formed XML export (line 201, column 156: unexpected end of "
                    "file)";
+        QTest::newRow("an XML export naming a character XML does not allow")
+            << "nul"
+            << unread + "it is not a well-formed XML export (line 2, column 242: reference to "
+                        "a character not allowed in XML)";
         QTest::newRow("an XML export of two audiogroups")
             << "two" << unread + "it holds 2 audiogroups instead of exactly 1";
         QTest::newRow("an own database without samples")
@@ -449,12 +462,14 @@ private slots:
             QVERIFY(writeFile(path, QByteArray(8192, 'k')));
         } else if (kind == QLatin1String("empty")) {
             QVERIFY(writeFile(path, QByteArray()));
-        } else if (kind == QLatin1String("truncated") || kind == QLatin1String("two")) {
+        } else if (kind == QLatin1String("truncated") || kind == QLatin1String("two") ||
+                   kind == QLatin1String("nul")) {
             path = file(QStringLiteral("export.xml"));
             QByteArray xml =
                 exportXml(QStringLiteral("Radio"),
-                          kind == QLatin1String("two") ? QStringList{kMain, QStringLiteral("B")}
-                                                       : QStringList{kMain},
+                          kind == QLatin1String("two")   ? QStringList{kMain, QStringLiteral("B")}
+                          : kind == QLatin1String("nul") ? QStringList{QStringLiteral("Ma&#0;in")}
+                                                         : QStringList{kMain},
                           samples(kT0, 300))
                     .toUtf8();
             if (kind == QLatin1String("truncated"))

@@ -103,6 +103,18 @@ private:
     static inline bool s_full = false;
 };
 
+// The export with blank lines at the start of its root, so that the first `text` in it begins
+// `before` characters ahead of the end of the first piece that the streamed reading takes of
+// the file (256 KiB).
+QString straddlingPieces(QString xml, const QString &text, int before)
+{
+    const int pad = 256 * 1024 - before - xml.indexOf(text);
+    const QString line = QString(79, QLatin1Char(' ')) + QLatin1Char('\n');
+    xml.insert(xml.indexOf(QLatin1String("<export>")) + 8,
+               line.repeated(pad / line.size()) + QString(pad % line.size(), QLatin1Char(' ')));
+    return xml;
+}
+
 bool runExport(DBExportManager &manager, AAgDataModel *source, int maxSteps = 100000)
 {
     for (int i = 0; i < maxSteps && !manager.isFinished(); ++i)
@@ -416,25 +428,48 @@ private slots:
         QTest::addColumn<QString>("xml");
         QTest::addColumn<bool>("valid");
         QTest::addColumn<int>("samples");
+        // The audiogroup's name as read.
+        QTest::addColumn<QString>("source");
         const QString whole = exportXml(kInstrument, {kSource}, samples(kT0, 20));
-        QTest::newRow("whole file") << whole << true << 20;
-        QTest::newRow("truncated") << whole.left(whole.size() / 2) << false << -1;
+        QTest::newRow("whole file") << whole << true << 20 << kSource;
+        QTest::newRow("truncated") << whole.left(whole.size() / 2) << false << -1 << kSource;
         QTest::newRow("cut inside a tag name")
-            << whole.left(whole.lastIndexOf(QStringLiteral("<TPMax>")) + 4) << false << -1;
+            << whole.left(whole.lastIndexOf(QStringLiteral("<TPMax>")) + 4) << false << -1
+            << kSource;
         QTest::newRow("empty instrument name")
-            << exportXml(QString(), {kSource}, samples(kT0, 3)) << false << -1;
-        QTest::newRow("no audiogroup") << exportXml(kInstrument, {}, {}) << false << -1;
+            << exportXml(QString(), {kSource}, samples(kT0, 3)) << false << -1 << kSource;
+        QTest::newRow("no audiogroup") << exportXml(kInstrument, {}, {}) << false << -1 << kSource;
         QString nested = whole;
         nested.replace(QStringLiteral("</LoudnessMeasurement>"), QString());
         nested.replace(QStringLiteral("</export>"), QStringLiteral("</LoudnessMeasurement></export>"));
-        QTest::newRow("sample list inside the configuration") << nested << true << -1;
-        QTest::newRow("not XML") << QStringLiteral("PK\x03\x04 zip") << false << -1;
+        QTest::newRow("sample list inside the configuration") << nested << true << -1 << kSource;
+        QTest::newRow("not XML") << QStringLiteral("PK\x03\x04 zip") << false << -1 << kSource;
+        // References beyond the Basic Multilingual Plane are read as their characters, one to
+        // a code point XML does not allow is refused, also where a piece of the file ends
+        // inside it.
+        const QString named = exportXml(QStringLiteral("S&#128512;"),
+                                        {QStringLiteral("a&#x1F600;b")}, samples(kT0, 20));
+        const QString emojiName = QString::fromUtf8("a\xf0\x9f\x98\x80" "b");
+        QTest::newRow("names as references beyond the BMP") << named << true << 20 << emojiName;
+        QTest::newRow("a reference split between two pieces of the file")
+            << straddlingPieces(named, QStringLiteral("&#x1F600;"), 4) << true << 20 << emojiName;
+        QString commented = named;
+        commented.replace(QStringLiteral("<LoudnessMeasurement>"),
+                          QStringLiteral("<!-- &#0; --><LoudnessMeasurement>"));
+        QTest::newRow("a comment's end split between two pieces of the file")
+            << straddlingPieces(commented, QStringLiteral("-->"), 2) << true << 20 << emojiName;
+        const QString forbidden =
+            exportXml(kInstrument, {QStringLiteral("a&#0;b")}, samples(kT0, 20));
+        QTest::newRow("a reference to U+0000") << forbidden << false << -1 << QString();
+        QTest::newRow("a reference to U+0000 split between two pieces of the file")
+            << straddlingPieces(forbidden, QStringLiteral("&#0;"), 2) << false << -1 << QString();
     }
     void exportParser()
     {
         QFETCH(QString, xml);
         QFETCH(bool, valid);
         QFETCH(int, samples);
+        QFETCH(QString, source);
         ZQExportParser parser;
         parser.parse(xml);
         QCOMPARE(parser.isValid(), valid);
@@ -448,9 +483,12 @@ private slots:
         QCOMPARE(streamed.getErrorText(), parser.getErrorText());
         if (!valid)
             return;
-        std::unique_ptr<AgDataVector> list(parser.takeAgDataList(kSource));
+        QCOMPARE(streamed.getInstrumentConfig().getName(), parser.getInstrumentConfig().getName());
+        QCOMPARE(parser.getInstrumentConfig().getAgConfigs().value(0).getName(), source);
+        QCOMPARE(streamed.getInstrumentConfig().getAgConfigs().value(0).getName(), source);
+        std::unique_ptr<AgDataVector> list(parser.takeAgDataList(source));
         QCOMPARE(list ? list->size() : -1, samples);
-        const XmlSampleList where = streamed.getSampleList(kSource);
+        const XmlSampleList where = streamed.getSampleList(source);
         QCOMPARE(where.listStart < 0 ? -1 : int(where.count), samples);
     }
 
