@@ -523,6 +523,8 @@ private slots:
         QVERIFY(runExport(manager, &source));
         QVERIFY2(manager.isCompleted(), qPrintable(manager.getMessage()));
         QCOMPARE(manager.getMessage(), QStringLiteral("Export operation completed successfully"));
+        // The next start finds no mark to tell it as cut short.
+        QVERIFY(!QFileInfo::exists(exportMarkPath(getAgDbFilePath(kInstrument, kSource))));
         manager.reset();
         QCOMPARE(tables(target), (QStringList{"AgDataZoomLevel0", "Version", "config", "events"}));
         const QString stored = getAgDbFilePath(kInstrument, kSource);
@@ -547,39 +549,49 @@ private slots:
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("completed");
-        QTest::newRow("cancel during the copy") << "cancel" << QString() << true;
+        // Files of the user's beside the target ("" the target itself), which stay as they are.
+        QTest::addColumn<QStringList>("userFiles");
+        QTest::newRow("cancel during the copy") << "cancel" << QString() << true << QStringList();
         // Only what the program did not finish is left marked for the next start.
-        QTest::newRow("the program closes during the copy") << "close" << QString() << false;
+        QTest::newRow("the program closes during the copy")
+            << "close" << QString() << false << QStringList();
         QTest::newRow("the audiogroup is removed during the copy")
-            << "removal" << QString() << false;
+            << "removal" << QString() << false << QStringList();
         QTest::newRow("the store cannot be read")
             << "nosource"
             << "Export operation was failed because: \"Export operation failed: the "
                "audiogroup's database could not be read\""
-            << false;
-        QTest::newRow("no samples") << "empty"
-                                    << "Could not perform export because invalid export data"
-                                    << false;
+            << false << QStringList();
+        QTest::newRow("no samples")
+            << "empty"
+            << "Could not perform export because invalid export data" << false << QStringList();
         // Refused before the copy, not at its end; "@" stands for the target.
         QTest::newRow("a journal with no database beside it")
-            << "journal"
+            << "before"
             << "Export operation was failed because: \"Could not create the export database at "
                "the specified location: @-journal is in the way of the export's file and was "
                "left as it is\""
-            << false;
+            << false << QStringList{"-journal"};
         // A database in use, or not closed cleanly, keeps its newest content.
         QTest::newRow("a database with its -wal")
-            << "inuse"
+            << "before"
             << "Export operation was failed because: \"Could not create the export database at "
                "the specified location: @-wal exists: the chosen database is in use or was not "
                "closed cleanly, and was left as it is\""
-            << false;
+            << false << QStringList{"", "-wal"};
+        // It would be played back into the new file, or removed with it.
+        QTest::newRow("a journal that appears during the copy")
+            << "during"
+            << "Export operation was failed because: \"Export operation failed: @-journal is in "
+               "the way of the export's file and was left as it is\""
+            << false << QStringList{"-journal"};
     }
     void exportEndsWithoutAPartialFile()
     {
         QFETCH(QString, kind);
         QFETCH(QString, message);
         QFETCH(bool, completed);
+        QFETCH(QStringList, userFiles);
         const QString original = file(QStringLiteral("original.db"));
         QVERIFY(writeKivDb(original, kInstrument, kSource, samples(kT0, 3000)));
         QVERIFY(QFile::rename(original, getAgDbFilePath(kInstrument, kSource)));
@@ -588,20 +600,19 @@ private slots:
         QCOMPARE(source.init(0, ic, AgConfig(kSource), false, QString()), 0);
         const QString target = file(QStringLiteral("export.db"));
         message.replace(QLatin1Char('@'), target);
-        if (kind == QLatin1String("journal"))
-            QVERIFY(writeFile(target + QStringLiteral("-journal"), QByteArray("a journal")));
-        const bool inUse = kind == QLatin1String("inuse");
-        if (inUse) {
-            QVERIFY(writeFile(target, QByteArray("a database")));
-            QVERIFY(writeFile(target + QStringLiteral("-wal"), QByteArray("its newest pages")));
-        }
+        const auto writeUserFiles = [&] {
+            for (const QString &suffix : qAsConst(userFiles))
+                QVERIFY(writeFile(target + suffix, QByteArray("a file of the user's")));
+        };
+        if (kind == QLatin1String("before"))
+            writeUserFiles();
         DBExportManager manager;
         const qint64 from = kind == QLatin1String("empty") ? 0 : kT0;
         QCOMPARE(manager.startExport(ic, AgConfig(kSource), from, kT0 + 299900, target), 0);
         AAgDataModel *read = kind == QLatin1String("nosource") ? nullptr : &source;
         const QString mark = exportMarkPath(getAgDbFilePath(kInstrument, kSource));
         const bool stopped = kind == QLatin1String("close") || kind == QLatin1String("removal");
-        if (kind == QLatin1String("cancel") || stopped) {
+        if (kind == QLatin1String("cancel") || stopped || kind == QLatin1String("during")) {
             for (int i = 0; i < 5; ++i)
                 manager.process(0, read);
             QVERIFY(QFileInfo::exists(target + QStringLiteral(".part")));
@@ -610,6 +621,8 @@ private slots:
         }
         if (kind == QLatin1String("cancel"))
             QCOMPARE(manager.cancel(), 0);
+        if (kind == QLatin1String("during"))
+            writeUserFiles();
         if (stopped) {
             if (kind == QLatin1String("close"))
                 manager.reset();
@@ -621,22 +634,20 @@ private slots:
             source.close();
             return;
         }
-        if (kind == QLatin1String("journal") || inUse) {
+        if (kind == QLatin1String("before")) {
             manager.process(0, read);
             QVERIFY(manager.getState() != DBExportManager::Running);
         }
         QVERIFY(runExport(manager, read));
         QCOMPARE(manager.isCompleted(), completed);
         QCOMPARE(manager.getMessage(), message);
-        for (const char *suffix : {"", "-wal", ".part"})
-            QVERIFY2(QFileInfo::exists(target + QLatin1String(suffix)) == (inUse && *suffix != '.'),
-                     suffix);
-        QVERIFY(!QFileInfo::exists(mark));
-        if (inUse) {
-            QFile wal(target + QStringLiteral("-wal"));
-            QVERIFY(wal.open(QIODevice::ReadOnly));
-            QCOMPARE(wal.readAll(), QByteArray("its newest pages"));
+        for (const char *suffix : {"", "-wal", "-journal", ".part"}) {
+            QFile kept(target + QLatin1String(suffix));
+            QCOMPARE(kept.exists(), userFiles.contains(QLatin1String(suffix)));
+            QVERIFY(!kept.exists() || (kept.open(QIODevice::ReadOnly) &&
+                                       kept.readAll() == QByteArray("a file of the user's")));
         }
+        QVERIFY(!QFileInfo::exists(mark));
         source.close();
     }
 
