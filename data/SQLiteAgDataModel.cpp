@@ -49,10 +49,14 @@ void SQLiteAgDataModel::logLine(int level, const char *format, ...) const
     va_start(args, format);
     const std::string text = ORQ::formatStringV(format, args);
     va_end(args);
-    ORQ::log(level, ORQ::formatString("SQLiteAgDataModel[%s][%s] ",
-                                      qPrintable(getInstrumentConfig().getName()),
-                                      qPrintable(getAgConfig().getName())) +
-                        text);
+    // An export's file is not the audiogroup's database: its failures name it.
+    const std::string prefix =
+        isLevelZeroOnly()
+            ? ORQ::formatString("Export to %s: ", qUtf8Printable(m_manager.getFileName()))
+            : ORQ::formatString("SQLiteAgDataModel[%s][%s] ",
+                                qPrintable(getInstrumentConfig().getName()),
+                                qPrintable(getAgConfig().getName()));
+    ORQ::log(level, prefix + text);
 }
 
 // ---------------------------------------------------------------------------------------------

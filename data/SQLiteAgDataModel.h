@@ -125,8 +125,8 @@ private:
     };
 
     sqlite3 *db() const { return m_manager.getHandle(); }
-    // A log entry that begins "SQLiteAgDataModel[instrument][audiogroup] ", formatted only when
-    // the log's threshold lets it through.
+    // A log entry that begins "SQLiteAgDataModel[instrument][audiogroup] " ("Export to <file>: "
+    // for an export's file), formatted only when the log's threshold lets it through.
     void logLine(int level, const char *format, ...) const __attribute__((format(printf, 3, 4)));
     int exec(const QString &sql);
     // Runs a statement kept prepared as exec would run its text (the same failure log); the

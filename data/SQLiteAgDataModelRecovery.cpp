@@ -76,6 +76,12 @@ int SQLiteAgDataModel::keepFileInPlace(bool paced)
 {
     if (!m_manager.hasMoved())
         return 0;
+    if (isLevelZeroOnly()) {
+        // An export's file is written once, by its export, which fails when the file goes: made
+        // again (its folder too, a stick pulled) it would seem to complete where nobody chose.
+        setWriteProblem(QStringLiteral("the file was removed or replaced while it was written"));
+        return -1;
+    }
     // Refused writes give the reason of the last try, as SQLite's are given.
     const auto refused = [this] {
         setWriteProblem(QStringLiteral("the database file was removed or replaced and cannot be "

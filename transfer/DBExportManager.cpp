@@ -12,6 +12,8 @@
 #include <QFileInfo>
 
 #include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -53,6 +55,37 @@ const QString &cannotCreate()
     return text;
 }
 
+QString inTheWay(const QString &path)
+{
+    return QStringLiteral("%1 is in the way of the export's file and was left as it is").arg(path);
+}
+
+bool exists(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+QByteArray identityOf(const struct stat &info)
+{
+    return QByteArray::number(quint64(info.st_dev)) + ':' +
+           QByteArray::number(quint64(info.st_ino));
+}
+
+// Whether another export writes the file at path (of this program or another): each holds a
+// lock on its temporary file while it writes it. The close drops the locks that SQLite in this
+// program holds on that file, which no other connection uses.
+bool lockedByAnExport(const QString &path)
+{
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    ::close(fd);
+    return locked;
+}
+
 } // namespace
 
 DBExportManager::DBExportManager() = default;
@@ -81,7 +114,9 @@ int DBExportManager::startExport(const InstrumentConfig &instrumentConfig, const
 
 int DBExportManager::cancel()
 {
-    if (!m_started)
+    // An export that has ended is told as it ended: a Cancel after the target was replaced
+    // changes nothing.
+    if (!m_started || isFinished())
         return -1;
     m_cancelRequested = true;
     return 0;
@@ -105,6 +140,7 @@ void DBExportManager::reset()
     m_position = -1;
     m_retryBudget = kRetryBudget;
     m_problem.clear();
+    m_partIdentity.clear();
 }
 
 void DBExportManager::resetForRemoval()
@@ -119,6 +155,13 @@ void DBExportManager::resetForRemoval()
 QString DBExportManager::partPathOf(const QString &target)
 {
     return target + QLatin1String(kPartSuffix);
+}
+
+QByteArray DBExportManager::fileIdentity(const QString &path)
+{
+    struct stat info = {};
+    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? identityOf(info)
+                                                                    : QByteArray();
 }
 
 QString DBExportManager::partPath() const
@@ -169,9 +212,31 @@ bool DBExportManager::removePart()
 {
     if (!m_partMade)
         return true;
-    // Told by the caller either way: the next export replaces what stayed.
+    // Told by the caller either way.
+    releasePart();
+    // Only the file the export made: whatever took its name since is left as it is.
+    if (fileIdentity(partPath()) != m_partIdentity)
+        return true;
+    return QFile::remove(partPath()) || !exists(partPath());
+}
+
+void DBExportManager::releasePart()
+{
     m_partMade = false;
-    return removeDatabaseFiles(partPath());
+    // Only once SQLite has closed the file: a close drops the locks it holds on it.
+    if (m_partLock >= 0)
+        ::close(m_partLock);
+    m_partLock = -1;
+}
+
+QString DBExportManager::partGone() const
+{
+    if (fileIdentity(partPath()) == m_partIdentity)
+        return QString();
+    const QString folder = QFileInfo(partPath()).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return QStringLiteral("the folder %1 was removed during the export").arg(folder);
+    return QStringLiteral("%1 was removed or replaced during the export").arg(partPath());
 }
 
 void DBExportManager::discardUnfinished()
@@ -228,6 +293,12 @@ void DBExportManager::writeStep(AAgDataModel *source)
         createDestination();
         return;
     }
+    // Written only into the file the export made, never into one made again in its place.
+    const QString gone = partGone();
+    if (!gone.isEmpty()) {
+        setError(QStringLiteral("Export operation failed"), gone);
+        return;
+    }
     if (m_retryBudget < 1) {
         setError(QStringLiteral("Export operation failed"), m_problem);
         return;
@@ -277,43 +348,32 @@ QString DBExportManager::sideFileInTheWay() const
             return QStringLiteral("%1 exists: the chosen database is in use or was not closed "
                                   "cleanly, and was left as it is")
                 .arg(side.filePath());
-        return QStringLiteral("%1 is in the way of the export's file and was left as it is")
-            .arg(side.filePath());
+        return inTheWay(side.filePath());
     }
     return QString();
 }
 
 void DBExportManager::createDestination()
 {
-    const QString inTheWay = sideFileInTheWay();
-    if (!inTheWay.isEmpty()) {
-        setError(cannotCreate(), inTheWay);
+    QString problem = sideFileInTheWay();
+    // SQLite would take a journal beside the new file for its own.
+    for (const QString &suffix : sqliteSideFileSuffixes()) {
+        if (problem.isEmpty() && exists(partPath() + suffix))
+            problem = inTheWay(partPath() + suffix);
+    }
+    if (!problem.isEmpty()) {
+        setError(cannotCreate(), problem);
         return;
     }
     // On disk before the temporary file: a kill from here on is told at the next start.
-    QString markProblem;
-    if (!ExportMarker::write(dbPath(), m_destinationPath, &markProblem))
+    if (!ExportMarker::write(dbPath(), m_destinationPath, &problem))
         KIV_LOG(3,
                 "Export to %s: its mark %s could not be written (%s); a kill during the copy "
                 "will not be told at the next start\n",
-                qUtf8Printable(m_destinationPath),
-                qUtf8Printable(ExportMarker::pathFor(dbPath())), qUtf8Printable(markProblem));
-    // Written beside the target under a name of its own; a temporary file that a killed run
-    // left there is replaced.
-    m_partMade = true;
-    QStringList stayed;
-    if (!removeDatabaseFiles(partPath(), &stayed)) {
-        setError(cannotCreate(), QStringLiteral("%1 cannot be removed").arg(stayed.value(0)));
+                qUtf8Printable(m_destinationPath), qUtf8Printable(ExportMarker::pathFor(dbPath())),
+                qUtf8Printable(problem));
+    if (!makePart())
         return;
-    }
-    // Made here first: the system says why a folder refuses a file (SQLite only that it
-    // cannot open it).
-    QFile part(partPath());
-    if (!part.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        setError(cannotCreate(), part.errorString());
-        return;
-    }
-    part.close();
     auto destination = std::make_unique<AAgDataModel>();
     if (destination->init(0, m_instrumentConfig, m_agConfig, true, partPath()) != 0) {
         setError(cannotCreate(), destination->getWriteProblem());
@@ -323,17 +383,52 @@ void DBExportManager::createDestination()
     m_destination = destination.release();
 }
 
+bool DBExportManager::makePart()
+{
+    // Made here, not by SQLite: only a file the export made itself is ever removed or renamed
+    // onto the target, and the system says why a folder refuses a file.
+    const QByteArray path = QFile::encodeName(partPath());
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        if (errno != EEXIST)
+            setError(cannotCreate(), systemError());
+        else if (lockedByAnExport(partPath()))
+            setError(cannotCreate(),
+                     QStringLiteral("another export is writing %1").arg(m_destinationPath));
+        else
+            setError(cannotCreate(), inTheWay(partPath()));
+        return false;
+    }
+    struct stat made = {};
+    if (::fstat(fd, &made) != 0) {
+        setError(cannotCreate(), systemError());
+        ::unlink(path.constData());
+        ::close(fd);
+        return false;
+    }
+    m_partIdentity = identityOf(made);
+    m_partMade = true;
+    // Held while the export writes the file, for another export to the same target.
+    m_partLock = fd;
+    ::flock(fd, LOCK_EX | LOCK_NB);
+    return true;
+}
+
 void DBExportManager::finishFile()
 {
     closeDestination();
-    QString problem;
+    QString problem = partGone();
+    if (!problem.isEmpty()) {
+        setError(QStringLiteral("Export operation failed"), problem);
+        return;
+    }
     if (!syncFile(partPath(), &problem)) {
         setError(QStringLiteral("Export operation failed"), problem);
         return;
     }
-    const QString inTheWay = sideFileInTheWay();
-    if (!inTheWay.isEmpty()) {
-        setError(QStringLiteral("Export operation failed"), inTheWay);
+    problem = sideFileInTheWay();
+    if (!problem.isEmpty()) {
+        setError(QStringLiteral("Export operation failed"), problem);
         return;
     }
     // rename(2) replaces the target in one step: a kill leaves the old file or the new one.
@@ -346,7 +441,7 @@ void DBExportManager::finishFile()
                  systemError());
         return;
     }
-    m_partMade = false;
+    releasePart();
     if (!syncFolderOf(m_destinationPath))
         KIV_LOG(3,
                 "Export to %s: its folder could not be synced; a power cut may lose the "

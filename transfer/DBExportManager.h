@@ -6,6 +6,7 @@
 #include <AgDbConfig.h>
 #include <InstrumentConfig.h>
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -14,8 +15,10 @@ class AAgDataModel;
 // An audiogroup's export of its latest configuration row, level-0 samples and events into
 // a new level-0-only database file: 30000 ms of sample time per controller cycle, each part
 // retried up to 5 times. The file is written as "<target>.part" and takes the target's place
-// only once it is whole and synced, so the target is never a part of an export. A failed,
-// cancelled or interrupted export removes its temporary file; the target stays as it was.
+// only once it is whole and synced, so the target is never a part of an export. The temporary
+// file is made by the export, exclusively, and is the only file it removes: a file of that name
+// (a user's, or another export's to the same target) refuses the export. A failed, cancelled
+// or interrupted export removes its temporary file; the target stays as it was.
 // A mark in the data folder tells the next start of an export that a kill or a close cut
 // short.
 class DBExportManager : public ADBExportManager
@@ -55,6 +58,9 @@ public:
 
     // The temporary file an export to target writes.
     static QString partPathOf(const QString &target);
+    // The device and inode of the file at path itself (not of a link's target), empty when
+    // there is none.
+    static QByteArray fileIdentity(const QString &path);
 
 private:
     QString partPath() const;
@@ -67,6 +73,11 @@ private:
     // does. Asked before the copy starts too, so a long export does not fail only at its end.
     QString sideFileInTheWay() const;
     void createDestination();
+    // Makes the temporary file, exclusively; false with the error set.
+    bool makePart();
+    // Why the export's file is no longer at its path (its folder removed, a stick pulled);
+    // empty while it is.
+    QString partGone() const;
     // The whole file in the target's place.
     void finishFile();
     void dispose();
@@ -74,6 +85,9 @@ private:
     void closeDestination();
     // True when no temporary file is left.
     bool removePart();
+    // The temporary file is no longer the export's to write (removed, or under the target's
+    // name).
+    void releasePart();
     void discardUnfinished();
     AgDbConfig fallbackConfigRow() const;
     // Each false with m_problem saying why.
@@ -101,6 +115,10 @@ private:
     AAgDataModel *m_destination = nullptr;
     // The temporary file may exist and is the export's to remove.
     bool m_partMade = false;
+    // fileIdentity of the temporary file the export made.
+    QByteArray m_partIdentity;
+    // The temporary file, open and locked while the export writes it; -1 when not.
+    int m_partLock = -1;
     // Why the last attempt at a part failed.
     QString m_problem;
 };

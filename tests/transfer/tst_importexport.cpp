@@ -495,12 +495,16 @@ private slots:
     void exportWritesALevelZeroFileThatImportsBack_data()
     {
         QTest::addColumn<bool>("replace");
-        QTest::newRow("new file") << false;
-        QTest::newRow("replacing a file") << true;
+        QTest::addColumn<bool>("second");
+        QTest::newRow("new file") << false << false;
+        QTest::newRow("replacing a file") << true << false;
+        // Refused, and it neither replaces the file being written nor leaves one beside it.
+        QTest::newRow("a second export to the same file meanwhile") << false << true;
     }
     void exportWritesALevelZeroFileThatImportsBack()
     {
         QFETCH(bool, replace);
+        QFETCH(bool, second);
         const std::vector<AgData> data = samples(kT0, 3000, 100, 1000);
         const QString original = file(QStringLiteral("original.db"));
         QVERIFY(writeKivDb(original, kInstrument, kSource, data));
@@ -520,11 +524,30 @@ private slots:
                                      source.getMaxTimestamp(0, &err), target),
                  0);
         QCOMPARE(manager.startExport(ic, AgConfig(kSource), 1, 2, target), -1);
+        if (second) {
+            for (int i = 0; i < 5; ++i)
+                manager.process(0, &source);
+            DBExportManager other;
+            QCOMPARE(
+                other.startExport(ic, AgConfig(QStringLiteral("Other")), kT0, kT0 + 1000, target),
+                0);
+            QVERIFY(runExport(other, &source));
+            QVERIFY(other.hasFailed());
+            QCOMPARE(other.getMessage(),
+                     QStringLiteral("Export operation was failed because: \"Could not create the "
+                                    "export database at the specified location: another export "
+                                    "is writing %1\"")
+                         .arg(target));
+        }
         QVERIFY(runExport(manager, &source));
         QVERIFY2(manager.isCompleted(), qPrintable(manager.getMessage()));
         QCOMPARE(manager.getMessage(), QStringLiteral("Export operation completed successfully"));
-        // The next start finds no mark to tell it as cut short.
+        // The file has taken the target's place: a Cancel now changes nothing, and the next
+        // start finds no mark to tell it as cut short.
+        QCOMPARE(manager.cancel(), -1);
+        QVERIFY(manager.isCompleted() && !manager.isCancelRequested());
         QVERIFY(!QFileInfo::exists(exportMarkPath(getAgDbFilePath(kInstrument, kSource))));
+        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"export.db"});
         manager.reset();
         QCOMPARE(tables(target), (QStringList{"AgDataZoomLevel0", "Version", "config", "events"}));
         const QString stored = getAgDbFilePath(kInstrument, kSource);
@@ -585,6 +608,37 @@ private slots:
             << "Export operation was failed because: \"Export operation failed: @-journal is in "
                "the way of the export's file and was left as it is\""
             << false << QStringList{"-journal"};
+        // The temporary file is the export's own: one of that name is the user's.
+        QTest::newRow("a file of the user's named as the temporary file")
+            << "before"
+            << "Export operation was failed because: \"Could not create the export database at "
+               "the specified location: @.part is in the way of the export's file and was left "
+               "as it is\""
+            << false << QStringList{".part"};
+        QTest::newRow("a journal of that name")
+            << "before"
+            << "Export operation was failed because: \"Could not create the export database at "
+               "the specified location: @.part-journal is in the way of the export's file and "
+               "was left as it is\""
+            << false << QStringList{".part-journal"};
+        // Only the file the export made is written, renamed or removed.
+        QTest::newRow("a file of the user's takes the temporary file's name")
+            << "replaced"
+            << "Export operation was failed because: \"Export operation failed: @.part was "
+               "removed or replaced during the export\""
+            << false << QStringList{".part"};
+        // Told as the export's failure, not as the audiogroup's database being full.
+        QTest::newRow("the target's disk full during the copy")
+            << "full"
+            << "Export operation was failed because: \"Export operation failed: database or "
+               "disk is full\""
+            << false << QStringList();
+        // A stick pulled: its folder is not made again for the rest of the copy.
+        QTest::newRow("the target's folder removed during the copy")
+            << "folder"
+            << "Export operation was failed because: \"Export operation failed: the folder "
+               "@folder was removed during the export\""
+            << false << QStringList();
     }
     void exportEndsWithoutAPartialFile()
     {
@@ -598,21 +652,31 @@ private slots:
         AAgDataModel source;
         InstrumentConfig ic(kInstrument);
         QCOMPARE(source.init(0, ic, AgConfig(kSource), false, QString()), 0);
-        const QString target = file(QStringLiteral("export.db"));
-        message.replace(QLatin1Char('@'), target);
+        const QString folder = file(QStringLiteral("stick"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString target = folder + QStringLiteral("/export.db");
+        message.replace(QStringLiteral("@folder"), folder).replace(QLatin1Char('@'), target);
         const auto writeUserFiles = [&] {
             for (const QString &suffix : qAsConst(userFiles))
                 QVERIFY(writeFile(target + suffix, QByteArray("a file of the user's")));
         };
         if (kind == QLatin1String("before"))
             writeUserFiles();
+        std::unique_ptr<FullDisk> disk;
+        const KivTest::CapturedLog *log = nullptr;
+        if (kind == QLatin1String("full")) {
+            disk = std::make_unique<FullDisk>();
+            log = KivTest::captureLog();
+        }
         DBExportManager manager;
         const qint64 from = kind == QLatin1String("empty") ? 0 : kT0;
         QCOMPARE(manager.startExport(ic, AgConfig(kSource), from, kT0 + 299900, target), 0);
         AAgDataModel *read = kind == QLatin1String("nosource") ? nullptr : &source;
         const QString mark = exportMarkPath(getAgDbFilePath(kInstrument, kSource));
         const bool stopped = kind == QLatin1String("close") || kind == QLatin1String("removal");
-        if (kind == QLatin1String("cancel") || stopped || kind == QLatin1String("during")) {
+        const bool during = kind == QLatin1String("during") || kind == QLatin1String("replaced");
+        if (kind == QLatin1String("cancel") || stopped || during ||
+            kind == QLatin1String("folder") || disk) {
             for (int i = 0; i < 5; ++i)
                 manager.process(0, read);
             QVERIFY(QFileInfo::exists(target + QStringLiteral(".part")));
@@ -623,6 +687,17 @@ private slots:
             QCOMPARE(manager.cancel(), 0);
         if (kind == QLatin1String("during"))
             writeUserFiles();
+        if (kind == QLatin1String("replaced")) {
+            QVERIFY(
+                writeFile(folder + QStringLiteral("/mine"), QByteArray("a file of the user's")));
+            QCOMPARE(std::rename(qPrintable(folder + QStringLiteral("/mine")),
+                                 qPrintable(target + QStringLiteral(".part"))),
+                     0);
+        }
+        if (kind == QLatin1String("folder"))
+            QVERIFY(QDir(folder).removeRecursively());
+        if (disk)
+            disk->fill();
         if (stopped) {
             if (kind == QLatin1String("close"))
                 manager.reset();
@@ -641,13 +716,21 @@ private slots:
         QVERIFY(runExport(manager, read));
         QCOMPARE(manager.isCompleted(), completed);
         QCOMPARE(manager.getMessage(), message);
-        for (const char *suffix : {"", "-wal", "-journal", ".part"}) {
+        for (const char *suffix : {"", "-wal", "-journal", ".part", ".part-journal"}) {
             QFile kept(target + QLatin1String(suffix));
             QCOMPARE(kept.exists(), userFiles.contains(QLatin1String(suffix)));
             QVERIFY(!kept.exists() || (kept.open(QIODevice::ReadOnly) &&
                                        kept.readAll() == QByteArray("a file of the user's")));
         }
+        QCOMPARE(QFileInfo::exists(folder), kind != QLatin1String("folder"));
         QVERIFY(!QFileInfo::exists(mark));
+        if (log) {
+            const QString full = QStringLiteral("database or disk is full");
+            for (const QString &line : log->lines())
+                QVERIFY2(!line.contains(full) || line.contains(QLatin1String("\n: Export ")),
+                         qPrintable(line));
+            QVERIFY(log->count(QStringLiteral("Export to %1.part: ").arg(target)) > 0);
+        }
         source.close();
     }
 
