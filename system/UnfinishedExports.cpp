@@ -33,42 +33,34 @@ bool exists(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
-// Whether the file at path is one an export writes: made empty, then a database. The mark
-// only names it; a file that is something else is not removed.
-bool exportsFile(const QString &target, const QString &part)
+// Whether the file at part is the one the export made (made, the identity the mark holds):
+// anything else of that name is the user's, and stays.
+bool madeByTheExport(const QString &target, const QString &part, const QByteArray &made)
 {
     if (QDir::isRelativePath(target) || isInDataFolderTree(target))
         return false;
+    if (!made.isEmpty())
+        return DBExportManager::fileIdentity(part) == made;
+    // Marked before the file was made: only the empty file an export begins with.
     const QFileInfo info(part);
-    if (!info.exists())
-        return !info.isSymLink();
-    QFile file(part);
-    if (info.isSymLink() || !info.isFile() || !file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray header = file.read(16);
-    return header.isEmpty() || header == QByteArray("SQLite format 3", 16);
+    return !info.isSymLink() && info.isFile() && info.size() == 0;
 }
 
 // What became of the temporary file, as a clause of the text; empty when there was none.
-QString removePart(const QString &target)
+QString removePart(const QString &target, const QByteArray &made)
 {
     const QString part = DBExportManager::partPathOf(target);
-    bool left = false;
-    for (const QString &suffix : QStringList{QString()} + sqliteSideFileSuffixes())
-        left = left || exists(part + suffix);
-    if (!left)
+    if (!exists(part))
         return QString();
     const QString shown = QDir::toNativeSeparators(part);
-    if (!exportsFile(target, part)) {
-        KIV_LOG(3, "Export: %s was left as it is: it is not a file an export writes\n",
+    if (!madeByTheExport(target, part, made)) {
+        KIV_LOG(3, "Export: %s was left as it is: it is not the file the export made\n",
                 qUtf8Printable(shown));
         return QString();
     }
-    QStringList stayed;
-    if (removeDatabaseFiles(part, &stayed))
+    if (QFile::remove(part))
         return QStringLiteral(", and its incomplete copy \"%1\" was removed").arg(shown);
-    for (const QString &path : qAsConst(stayed))
-        KIV_LOG(2, "Export: could not remove %s\n", qUtf8Printable(path));
+    KIV_LOG(2, "Export: could not remove %s\n", qUtf8Printable(shown));
     return QStringLiteral("; its incomplete copy \"%1\" could not be removed").arg(shown);
 }
 
@@ -83,7 +75,13 @@ QString UnfinishedExports::clear(const SystemConfig &config)
                                  ? QStringLiteral("an audiogroup no longer configured")
                                  : audiogroup;
         QString text;
-        if (mark.otherPath.isEmpty()) {
+        // The file the export made holds the target's name only once it was whole.
+        const bool completed = !mark.otherPath.isEmpty() && !mark.detail.isEmpty() &&
+                               DBExportManager::fileIdentity(mark.otherPath) == mark.detail;
+        if (completed) {
+            text = QStringLiteral("The export of %1 to \"%2\" completed before KIV ended.")
+                       .arg(what, QDir::toNativeSeparators(mark.otherPath));
+        } else if (mark.otherPath.isEmpty()) {
             text = QStringLiteral("The export of %1 did not finish: KIV ended during the copy.")
                        .arg(what);
         } else {
@@ -92,14 +90,15 @@ QString UnfinishedExports::clear(const SystemConfig &config)
                                                         : QStringLiteral("was not written");
             text = QStringLiteral("The export of %1 to \"%2\" did not finish: KIV ended during "
                                   "the copy. \"%2\" %3%4.")
-                       .arg(what, target, kept, removePart(mark.otherPath));
+                       .arg(what, target, kept, removePart(mark.otherPath, mark.detail));
         }
-        KIV_LOG(2, "%s\n", qUtf8Printable(text));
+        KIV_LOG(completed ? 4 : 2, "%s\n", qUtf8Printable(text));
         if (!ExportMarker::remove(mark.dbPath))
             KIV_LOG(2, "Export: could not remove %s\n", qUtf8Printable(mark.markerPath));
         // The user who removed the audiogroup ended its export.
         if (!audiogroup.isEmpty())
-            told.append(text + QStringLiteral(" Please export the audiogroup again."));
+            told.append(completed ? text
+                                  : text + QStringLiteral(" Please export the audiogroup again."));
     }
     return told.join(QStringLiteral("\n\n"));
 }

@@ -7,7 +7,8 @@ class SystemConfig;
 // At start: an export the last run did not finish (killed, crashed, power cut, or closed
 // during the copy) is told, in the log and, for an audiogroup still configured, in the
 // start-up box. Its target was never touched; the temporary file it left beside the target
-// goes.
+// goes. One whose file had already taken the target's name when the program ended is told as
+// completed.
 class UnfinishedExports
 {
 public:

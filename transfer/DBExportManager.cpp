@@ -86,6 +86,12 @@ bool lockedByAnExport(const QString &path)
     return locked;
 }
 
+std::function<void()> &renamedHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
 } // namespace
 
 DBExportManager::DBExportManager() = default;
@@ -162,6 +168,11 @@ QByteArray DBExportManager::fileIdentity(const QString &path)
     struct stat info = {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? identityOf(info)
                                                                     : QByteArray();
+}
+
+void DBExportManager::setRenamedHook(std::function<void()> hook)
+{
+    renamedHook() = std::move(hook);
 }
 
 QString DBExportManager::partPath() const
@@ -366,7 +377,8 @@ void DBExportManager::createDestination()
         return;
     }
     // On disk before the temporary file: a kill from here on is told at the next start.
-    if (!ExportMarker::write(dbPath(), m_destinationPath, &problem))
+    const bool marked = ExportMarker::write(dbPath(), m_destinationPath, &problem);
+    if (!marked)
         KIV_LOG(3,
                 "Export to %s: its mark %s could not be written (%s); a kill during the copy "
                 "will not be told at the next start\n",
@@ -374,6 +386,13 @@ void DBExportManager::createDestination()
                 qUtf8Printable(problem));
     if (!makePart())
         return;
+    // So that the next start knows the file, as the temporary one or under the target's name.
+    if (marked && !ExportMarker::addDetail(dbPath(), m_partIdentity, &problem))
+        KIV_LOG(3,
+                "Export to %s: its mark %s could not name its temporary file (%s); the next start "
+                "after a kill will not remove it, nor know it as the target\n",
+                qUtf8Printable(m_destinationPath), qUtf8Printable(ExportMarker::pathFor(dbPath())),
+                qUtf8Printable(problem));
     auto destination = std::make_unique<AAgDataModel>();
     if (destination->init(0, m_instrumentConfig, m_agConfig, true, partPath()) != 0) {
         setError(cannotCreate(), destination->getWriteProblem());
@@ -447,6 +466,8 @@ void DBExportManager::finishFile()
                 "Export to %s: its folder could not be synced; a power cut may lose the "
                 "file's new name\n",
                 qUtf8Printable(m_destinationPath));
+    if (renamedHook())
+        renamedHook()();
     // Only once the new name is on the disk: a power cut before leaves the mark to tell it.
     unmark();
     m_completed = true;

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <functional>
+
 class AAgDataModel;
 
 // An audiogroup's export of its latest configuration row, level-0 samples and events into
@@ -59,8 +61,11 @@ public:
     // The temporary file an export to target writes.
     static QString partPathOf(const QString &target);
     // The device and inode of the file at path itself (not of a link's target), empty when
-    // there is none.
+    // there is none: the temporary file keeps them when it takes the target's name.
     static QByteArray fileIdentity(const QString &path);
+    // Called once an export's file has taken the target's name, before its mark goes: a test
+    // ends the program there. An empty function removes it.
+    static void setRenamedHook(std::function<void()> hook);
 
 private:
     QString partPath() const;

@@ -40,6 +40,23 @@ bool writeMark(const QString &path, const QString &otherPath, QString *error)
     return false;
 }
 
+bool appendToMark(const QString &path, const QByteArray &detail, QString *error)
+{
+    // After a NUL, which no path holds; only to a mark that was written.
+    const QByteArray text = QByteArray(1, '\0') + detail;
+    QFile file(path);
+    bool written = file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::ExistingOnly) &&
+                   file.write(text) == text.size() && file.flush();
+    QString reason = file.errorString();
+    if (written && ::fsync(file.handle()) != 0) {
+        written = false;
+        reason = QString::fromLocal8Bit(std::strerror(errno));
+    }
+    if (!written && error)
+        *error = reason;
+    return written;
+}
+
 bool removeMark(const QString &path)
 {
     if (!QFileInfo::exists(path))
@@ -61,8 +78,13 @@ QList<TransferMark> findMarks(MarkPath markPath)
         mark.markerPath = folder.filePath(name);
         mark.dbPath = mark.markerPath.chopped(suffixLength);
         QFile file(mark.markerPath);
-        if (file.open(QIODevice::ReadOnly))
-            mark.otherPath = QString::fromUtf8(file.readAll());
+        if (file.open(QIODevice::ReadOnly)) {
+            const QByteArray text = file.readAll();
+            const int end = text.indexOf('\0');
+            mark.otherPath = QString::fromUtf8(end < 0 ? text : text.left(end));
+            if (end >= 0)
+                mark.detail = text.mid(end + 1);
+        }
         found.append(mark);
     }
     return found;
@@ -75,6 +97,13 @@ bool TransferMarker<markPath>::write(const QString &dbPath, const QString &other
                                      QString *error)
 {
     return writeMark(pathFor(dbPath), otherPath, error);
+}
+
+template <QString (*markPath)(const QString &)>
+bool TransferMarker<markPath>::addDetail(const QString &dbPath, const QByteArray &detail,
+                                         QString *error)
+{
+    return appendToMark(pathFor(dbPath), detail, error);
 }
 
 template <QString (*markPath)(const QString &)>

@@ -15,6 +15,8 @@ struct TransferMark
     QString dbPath;
     // The file the mark holds (imported, or exported to); empty when it could not be read.
     QString otherPath;
+    // What the transfer added once it knew it (addDetail); empty when nothing.
+    QByteArray detail;
 };
 
 // A kind of mark, named by markPath from the database file's path. The writes sync the mark
@@ -28,6 +30,8 @@ public:
 
     static QString pathFor(const QString &dbPath) { return markPath(dbPath); }
     static bool write(const QString &dbPath, const QString &otherPath, QString *error);
+    // Appends detail to the mark written before, synced; a kill during it leaves the path.
+    static bool addDetail(const QString &dbPath, const QByteArray &detail, QString *error);
     static bool remove(const QString &dbPath);
     // Every mark of the kind in the data folder.
     static QList<Found> findAll();
@@ -39,8 +43,9 @@ public:
 using ImportMarker = TransferMarker<importMarkPath>;
 
 // The mark of an export: "<database file>.export" beside the exported audiogroup's database,
-// holding the target's path. It is on disk before the export's temporary file is made and
-// goes once the export has ended while the program runs (completed, failed or cancelled, or
-// the audiogroup removed); a kill, or a close during the copy, leaves it for the next start
-// to tell.
+// holding the target's path, and as its detail the identity of the temporary file once that is
+// made, so that the next start knows that file, also under the target's name. It is on disk
+// before the export's temporary file is made and goes once the export has ended while the
+// program runs (completed, failed or cancelled, or the audiogroup removed); a kill, or a close
+// during the copy, leaves it for the next start to tell.
 using ExportMarker = TransferMarker<exportMarkPath>;

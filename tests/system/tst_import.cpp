@@ -6,13 +6,13 @@
 #include <AAudioGroup.h>
 #include <AConfirmationView.h>
 #include <AGenerateReportView.h>
-#include <ConfirmationViewController.h>
 #include <AgList.h>
 #include <BackupFixtures.h>
+#include <ConfirmationViewController.h>
+#include <DBExportManager.h>
 #include <DBImportViewController.h>
 #include <GuiShots.h>
 #include <ImportFixtures.h>
-#include <TransferMarks.h>
 #include <InstrumentManager.h>
 #include <KIVAlertBox.h>
 #include <KivProgram.h>
@@ -24,6 +24,7 @@
 #include <SystemController.h>
 #include <SystemJanitor.h>
 #include <SystemViewController.h>
+#include <TransferMarks.h>
 #include <UserInput.h>
 
 #include <QAction>
@@ -68,10 +69,13 @@ QString importedPath(const QString &instrument, const QString &audiogroup)
 }
 
 // The program itself, importing the file KIV_TRANSFER_FILE names as soon as it runs, or
-// exporting the audiogroup "Studio 2" "Main" into it.
+// exporting the audiogroup "Studio 2" "Main" into it ("export-renamed": and killed once the
+// export's file has taken that name, before its mark goes).
 int childRunner(const QString &scenario, int argc, char **argv)
 {
-    if (scenario != QLatin1String("import") && scenario != QLatin1String("export"))
+    if (scenario == QLatin1String("export-renamed"))
+        DBExportManager::setRenamedHook([] { ::kill(::getpid(), SIGKILL); });
+    else if (scenario != QLatin1String("import") && scenario != QLatin1String("export"))
         return 1;
     ProgramHooks hooks;
     hooks.started = [scenario](System &system) {
@@ -671,15 +675,19 @@ private slots:
     void exportKilledDuringTheCopy_data()
     {
         QTest::addColumn<bool>("replacing");
-        QTest::newRow("a new file") << false;
-        QTest::newRow("over an earlier export") << true;
+        QTest::addColumn<bool>("renamed");
+        QTest::newRow("a new file") << false << false;
+        QTest::newRow("over an earlier export") << true << false;
+        QTest::newRow("once the file took the target's name") << true << true;
     }
     // The program killed while the slices are written: the target is as it was (absent, or the
     // earlier export), only the temporary file is left beside it, and the next start tells
-    // it and removes that file.
+    // it and removes that file. Killed once the whole file has taken the target's name, the
+    // export is told as completed.
     void exportKilledDuringTheCopy()
     {
         QFETCH(bool, replacing);
+        QFETCH(bool, renamed);
         const std::vector<AgData> data = samples(kT0, 100000, 100, 36000);
         const QString target = file(QStringLiteral("export.db"));
         const QString part = target + QStringLiteral(".part");
@@ -692,27 +700,42 @@ private slots:
         QVERIFY(QFile::rename(file(QStringLiteral("studio.db")), db));
         int copied = 0;
         QVERIFY(killTransferOnceBegun(
-            QStringLiteral("export"), target,
-            [&] { return copiedRows(part) > 0 || contentOf(target) != earlier; },
-            [&] { copied = copiedRows(part); }));
-        QVERIFY2(copied < int(data.size()), qPrintable(QString::number(copied)));
-        QCOMPARE(QFileInfo::exists(target), replacing);
-        QVERIFY(contentOf(target) == earlier);
+            renamed ? QStringLiteral("export-renamed") : QStringLiteral("export"), target,
+            [&] {
+                return renamed ? !QFileInfo::exists(part) && contentOf(target) != earlier
+                               : copiedRows(part) > 0 || contentOf(target) != earlier;
+            },
+            [&] { copied = copiedRows(renamed ? target : part); }));
         const QStringList whole = replacing ? QStringList{"export.db"} : QStringList();
-        QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), whole + QStringList{"export.db.part"});
+        QVERIFY(QFileInfo::exists(db + QStringLiteral(".export")));
+        if (renamed) {
+            QCOMPARE(sampleRows(target), rowsOf(data));
+            QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), whole);
+        } else {
+            QVERIFY2(copied < int(data.size()), qPrintable(QString::number(copied)));
+            QCOMPARE(QFileInfo::exists(target), replacing);
+            QVERIFY(contentOf(target) == earlier);
+            QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files),
+                     whole + QStringList{"export.db.part"});
+        }
+        const QByteArray exported = contentOf(target);
 
         QVERIFY(m_harness.restart());
         const QString shown = QDir::toNativeSeparators(target);
         const QString told =
-            QStringLiteral("The export of %1 %2 to \"%3\" did not finish: KIV ended during the "
-                           "copy. \"%3\" %4, and its incomplete copy \"%3.part\" was removed. "
-                           "Please export the audiogroup again.")
-                .arg(kStudio, kMain, shown,
-                     replacing ? QStringLiteral("was left as it was")
-                               : QStringLiteral("was not written"));
+            renamed ? QStringLiteral("The export of %1 %2 to \"%3\" completed before KIV ended.")
+                          .arg(kStudio, kMain, shown)
+                    : QStringLiteral("The export of %1 %2 to \"%3\" did not finish: KIV ended "
+                                     "during the copy. \"%3\" %4, and its incomplete copy "
+                                     "\"%3.part\" was removed. Please export the audiogroup "
+                                     "again.")
+                          .arg(kStudio, kMain, shown,
+                               replacing ? QStringLiteral("was left as it was")
+                                         : QStringLiteral("was not written"));
         QVERIFY2(m_harness.waitForAlert(told),
                  qPrintable(m_harness.system()->alerts().join(QStringLiteral(" / "))));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), whole);
+        QVERIFY(contentOf(target) == exported);
         QVERIFY(!QFileInfo::exists(db + QStringLiteral(".export")));
         m_alertsBefore = m_harness.system()->alerts().size();
         AAudioGroup *group =
