@@ -367,9 +367,10 @@ QString DBExportManager::sideFileInTheWay() const
 void DBExportManager::createDestination()
 {
     QString problem = sideFileInTheWay();
-    // SQLite would take a journal beside the new file for its own.
+    // SQLite would take a journal beside the new file for its own. A file of the temporary
+    // file's name is told by makePart.
     for (const QString &suffix : sqliteSideFileSuffixes()) {
-        if (problem.isEmpty() && exists(partPath() + suffix))
+        if (problem.isEmpty() && !exists(partPath()) && exists(partPath() + suffix))
             problem = inTheWay(partPath() + suffix);
     }
     if (!problem.isEmpty()) {

@@ -614,7 +614,7 @@ private slots:
             << "Export operation was failed because: \"Could not create the export database at "
                "the specified location: @.part is in the way of the export's file and was left "
                "as it is\""
-            << false << QStringList{".part"};
+            << false << QStringList{".part", ".part-journal"};
         QTest::newRow("a journal of that name")
             << "before"
             << "Export operation was failed because: \"Could not create the export database at "
