@@ -43,9 +43,22 @@ SystemConfig twentyAudioGroups()
     return sys;
 }
 
+// Every save changes a value: a save of the text the file holds writes nothing.
 void BM_SaveConfig(benchmark::State &state)
 {
+    SystemConfig sys = twentyAudioGroups();
+    int turn = 0;
+    for (auto _ : state) {
+        sys.setAcquisitionTimeout(++turn % 2 ? 2000 : 3000);
+        benchmark::DoNotOptimize(saveSystemConfigToFile(sys, QStringLiteral("_config.xml")));
+    }
+}
+
+// What a meter's configuration read that changes nothing costs.
+void BM_SaveConfigUnchanged(benchmark::State &state)
+{
     const SystemConfig sys = twentyAudioGroups();
+    saveSystemConfigToFile(sys, QStringLiteral("_config.xml"));
     for (auto _ : state)
         benchmark::DoNotOptimize(saveSystemConfigToFile(sys, QStringLiteral("_config.xml")));
 }
@@ -90,6 +103,7 @@ void BM_CopyConfig(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_SaveConfig)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveConfigUnchanged)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadConfig)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ConfigToXmlString)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadFromInputDocument)->Unit(benchmark::kMillisecond);
