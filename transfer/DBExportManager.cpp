@@ -31,6 +31,12 @@ QString withReason(const QString &text, const QString &reason)
     return reason.isEmpty() ? text : QStringLiteral("%1: %2").arg(text, reason);
 }
 
+// The cause of a failed copy: the result's text already says that the export failed.
+QString copyFailed(const QString &reason)
+{
+    return reason.isEmpty() ? QStringLiteral("the copy could not be completed") : reason;
+}
+
 QString systemError()
 {
     return QString::fromLocal8Bit(std::strerror(errno));
@@ -146,6 +152,7 @@ void DBExportManager::reset()
     m_position = -1;
     m_retryBudget = kRetryBudget;
     m_problem.clear();
+    m_anotherExportWrites = false;
     m_partIdentity.clear();
 }
 
@@ -213,10 +220,21 @@ void DBExportManager::closeDestination()
     m_destination = nullptr;
 }
 
-void DBExportManager::setError(const QString &message, const QString &reason)
+void DBExportManager::setError(const QString &cause)
 {
     m_error = true;
-    m_message = withReason(message, reason);
+    m_message = cause;
+}
+
+QString DBExportManager::withTargetKept(const QString &text) const
+{
+    // Where another export writes the target, that one tells what becomes of it.
+    if (m_anotherExportWrites)
+        return text + QLatin1Char('.');
+    // The export never writes the target itself: only the rename of a whole file replaces it.
+    return (exists(m_destinationPath) ? QStringLiteral("%1. %2 was left as it was.")
+                                      : QStringLiteral("%1. %2 was not written."))
+        .arg(text, m_destinationPath);
 }
 
 bool DBExportManager::removePart()
@@ -289,7 +307,8 @@ void DBExportManager::writeStep(AAgDataModel *source)
 {
     if (m_periodStart <= 0 || m_periodEnd <= 0 || m_periodStart > m_periodEnd) {
         m_failed = true;
-        m_message = QStringLiteral("Could not perform export because invalid export data");
+        m_message =
+            withTargetKept(QStringLiteral("Could not perform export because invalid export data"));
         return;
     }
     if (!m_destination) {
@@ -307,11 +326,11 @@ void DBExportManager::writeStep(AAgDataModel *source)
     // Written only into the file the export made, never into one made again in its place.
     const QString gone = partGone();
     if (!gone.isEmpty()) {
-        setError(QStringLiteral("Export operation failed"), gone);
+        setError(copyFailed(gone));
         return;
     }
     if (m_retryBudget < 1) {
-        setError(QStringLiteral("Export operation failed"), m_problem);
+        setError(copyFailed(m_problem));
         return;
     }
     if (!m_configCopied) {
@@ -326,7 +345,7 @@ void DBExportManager::writeStep(AAgDataModel *source)
     const qint64 from = m_position + 1;
     const qint64 end = std::min(m_position + kSliceMs, m_periodEnd);
     if (from <= 0 || end <= 0 || from > end) {
-        setError(QStringLiteral("Export operation failed"));
+        setError(copyFailed(QString()));
         return;
     }
     if (!m_dataSliceDone)
@@ -374,7 +393,7 @@ void DBExportManager::createDestination()
             problem = inTheWay(partPath() + suffix);
     }
     if (!problem.isEmpty()) {
-        setError(cannotCreate(), problem);
+        setError(withReason(cannotCreate(), problem));
         return;
     }
     // On disk before the temporary file: a kill from here on is told at the next start.
@@ -396,7 +415,7 @@ void DBExportManager::createDestination()
                 qUtf8Printable(problem));
     auto destination = std::make_unique<AAgDataModel>();
     if (destination->init(0, m_instrumentConfig, m_agConfig, true, partPath()) != 0) {
-        setError(cannotCreate(), destination->getWriteProblem());
+        setError(withReason(cannotCreate(), destination->getWriteProblem()));
         destination->close();
         return;
     }
@@ -410,18 +429,20 @@ bool DBExportManager::makePart()
     const QByteArray path = QFile::encodeName(partPath());
     const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
-        if (errno != EEXIST)
-            setError(cannotCreate(), systemError());
-        else if (lockedByAnExport(partPath()))
-            setError(cannotCreate(),
-                     QStringLiteral("another export is writing %1").arg(m_destinationPath));
+        const bool there = errno == EEXIST;
+        const QString why = systemError();
+        m_anotherExportWrites = there && lockedByAnExport(partPath());
+        if (m_anotherExportWrites)
+            setError(
+                withReason(cannotCreate(),
+                           QStringLiteral("another export is writing %1").arg(m_destinationPath)));
         else
-            setError(cannotCreate(), inTheWay(partPath()));
+            setError(withReason(cannotCreate(), there ? inTheWay(partPath()) : why));
         return false;
     }
     struct stat made = {};
     if (::fstat(fd, &made) != 0) {
-        setError(cannotCreate(), systemError());
+        setError(withReason(cannotCreate(), systemError()));
         ::unlink(path.constData());
         ::close(fd);
         return false;
@@ -439,26 +460,26 @@ void DBExportManager::finishFile()
     closeDestination();
     QString problem = partGone();
     if (!problem.isEmpty()) {
-        setError(QStringLiteral("Export operation failed"), problem);
+        setError(copyFailed(problem));
         return;
     }
     if (!syncFile(partPath(), &problem)) {
-        setError(QStringLiteral("Export operation failed"), problem);
+        setError(copyFailed(problem));
         return;
     }
     problem = sideFileInTheWay();
     if (!problem.isEmpty()) {
-        setError(QStringLiteral("Export operation failed"), problem);
+        setError(copyFailed(problem));
         return;
     }
     // rename(2) replaces the target in one step: a kill leaves the old file or the new one.
     const bool replacing = QFile::exists(m_destinationPath);
     if (std::rename(QFile::encodeName(partPath()).constData(),
                     QFile::encodeName(m_destinationPath).constData()) != 0) {
-        setError(replacing ? QStringLiteral("Could not perform export because the file to be "
-                                            "overwritten could not be deleted")
-                           : cannotCreate(),
-                 systemError());
+        setError(withReason(replacing ? QStringLiteral("the file to be overwritten could not be "
+                                                       "deleted")
+                                      : cannotCreate(),
+                            systemError()));
         return;
     }
     releasePart();
@@ -472,7 +493,8 @@ void DBExportManager::finishFile()
     // Only once the new name is on the disk: a power cut before leaves the mark to tell it.
     unmark();
     m_completed = true;
-    m_message = QStringLiteral("Export operation completed successfully");
+    m_message =
+        QStringLiteral("Export operation completed successfully: %1").arg(m_destinationPath);
 }
 
 AgDbConfig DBExportManager::fallbackConfigRow() const
@@ -551,13 +573,15 @@ void DBExportManager::dispose()
     unmark();
     if (m_error) {
         m_failed = true;
-        const QString reason = m_message;
+        const QString cause = m_message;
         if (removed)
-            m_message = QStringLiteral("Export operation was failed because: \"%1\"").arg(reason);
+            m_message = withTargetKept(
+                QStringLiteral("Export operation was failed because: %1").arg(cause));
         else
-            m_message = QStringLiteral("Export operation failed because: \"%1\", and could not "
-                                       "dispose export incomplete database")
-                            .arg(reason);
+            m_message = withTargetKept(QStringLiteral("Export operation failed because: %1, and "
+                                                      "could not dispose export incomplete "
+                                                      "database %2")
+                                           .arg(cause, partPath()));
         KIV_LOG(2, "Export of %s %s to %s: %s\n", qUtf8Printable(m_instrumentConfig.getName()),
                 qUtf8Printable(m_agConfig.getName()), qUtf8Printable(m_destinationPath),
                 qUtf8Printable(m_message));
@@ -568,7 +592,8 @@ void DBExportManager::dispose()
         m_message.clear();
     } else {
         m_failed = true;
-        m_message = QStringLiteral(
-            "Export operation was cancelled, but could not dispose export incomplete database");
+        m_message = withTargetKept(QStringLiteral("Export operation was cancelled, but could not "
+                                                  "dispose export incomplete database %1")
+                                       .arg(partPath()));
     }
 }

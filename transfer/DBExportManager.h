@@ -86,7 +86,11 @@ private:
     // The whole file in the target's place.
     void finishFile();
     void dispose();
-    void setError(const QString &message, const QString &reason = QString());
+    // The cause alone: the result's text says that the export failed, and what became of the
+    // target.
+    void setError(const QString &cause);
+    // The text of a failure, followed by what it left at the target.
+    QString withTargetKept(const QString &text) const;
     void closeDestination();
     // True when no temporary file is left.
     bool removePart();
@@ -126,4 +130,6 @@ private:
     int m_partLock = -1;
     // Why the last attempt at a part failed.
     QString m_problem;
+    // The temporary file is another export's, which writes the target.
+    bool m_anotherExportWrites = false;
 };

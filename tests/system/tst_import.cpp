@@ -742,8 +742,10 @@ private slots:
             m_harness.system()->getInstrumentManager()->findAudioGroup(kStudio, kMain);
         QVERIFY(group);
         group->exportDb(target);
-        QVERIFY2(waitForResult(QStringLiteral("Export operation completed successfully"), 600000),
-                 qPrintable(newAlerts().join(QStringLiteral(" / "))));
+        QVERIFY2(
+            waitForResult(QStringLiteral("Export operation completed successfully: %1").arg(target),
+                          600000),
+            qPrintable(newAlerts().join(QStringLiteral(" / "))));
         QCOMPARE(sampleRows(target), rowsOf(data));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"export.db"});
         QVERIFY(m_harness.stop());

@@ -534,14 +534,15 @@ private slots:
             QVERIFY(runExport(other, &source));
             QVERIFY(other.hasFailed());
             QCOMPARE(other.getMessage(),
-                     QStringLiteral("Export operation was failed because: \"Could not create the "
+                     QStringLiteral("Export operation was failed because: Could not create the "
                                     "export database at the specified location: another export "
-                                    "is writing %1\"")
+                                    "is writing %1.")
                          .arg(target));
         }
         QVERIFY(runExport(manager, &source));
         QVERIFY2(manager.isCompleted(), qPrintable(manager.getMessage()));
-        QCOMPARE(manager.getMessage(), QStringLiteral("Export operation completed successfully"));
+        QCOMPARE(manager.getMessage(),
+                 QStringLiteral("Export operation completed successfully: %1").arg(target));
         // The file has taken the target's place: a Cancel now changes nothing, and the next
         // start finds no mark to tell it as cut short.
         QCOMPARE(manager.cancel(), -1);
@@ -582,62 +583,64 @@ private slots:
             << "removal" << QString() << false << QStringList();
         QTest::newRow("the store cannot be read")
             << "nosource"
-            << "Export operation was failed because: \"Export operation failed: the "
-               "audiogroup's database could not be read\""
+            << "Export operation was failed because: the audiogroup's database could not be "
+               "read. @ was not written."
             << false << QStringList();
         QTest::newRow("no samples")
             << "empty"
-            << "Could not perform export because invalid export data" << false << QStringList();
+            << "Could not perform export because invalid export data. @ was not written." << false
+            << QStringList();
         // Refused before the copy, not at its end; "@" stands for the target.
         QTest::newRow("a journal with no database beside it")
             << "before"
-            << "Export operation was failed because: \"Could not create the export database at "
+            << "Export operation was failed because: Could not create the export database at "
                "the specified location: @-journal is in the way of the export's file and was "
-               "left as it is\""
+               "left as it is. @ was not written."
             << false << QStringList{"-journal"};
         // A database in use, or not closed cleanly, keeps its newest content.
         QTest::newRow("a database with its -wal")
             << "before"
-            << "Export operation was failed because: \"Could not create the export database at "
+            << "Export operation was failed because: Could not create the export database at "
                "the specified location: @-wal exists: the chosen database is in use or was not "
-               "closed cleanly, and was left as it is\""
+               "closed cleanly, and was left as it is. @ was left as it was."
             << false << QStringList{"", "-wal"};
         // It would be played back into the new file, or removed with it.
         QTest::newRow("a journal that appears during the copy")
             << "during"
-            << "Export operation was failed because: \"Export operation failed: @-journal is in "
-               "the way of the export's file and was left as it is\""
+            << "Export operation was failed because: @-journal is in the way of the export's "
+               "file and was left as it is. @ was not written."
             << false << QStringList{"-journal"};
         // The temporary file is the export's own: one of that name is the user's.
         QTest::newRow("a file of the user's named as the temporary file")
             << "before"
-            << "Export operation was failed because: \"Could not create the export database at "
+            << "Export operation was failed because: Could not create the export database at "
                "the specified location: @.part is in the way of the export's file and was left "
-               "as it is\""
+               "as it is. @ was not written."
             << false << QStringList{".part", ".part-journal"};
         QTest::newRow("a journal of that name")
             << "before"
-            << "Export operation was failed because: \"Could not create the export database at "
+            << "Export operation was failed because: Could not create the export database at "
                "the specified location: @.part-journal is in the way of the export's file and "
-               "was left as it is\""
+               "was left as it is. @ was not written."
             << false << QStringList{".part-journal"};
         // Only the file the export made is written, renamed or removed.
         QTest::newRow("a file of the user's takes the temporary file's name")
             << "replaced"
-            << "Export operation was failed because: \"Export operation failed: @.part was "
-               "removed or replaced during the export\""
+            << "Export operation was failed because: @.part was removed or replaced during the "
+               "export. @ was not written."
             << false << QStringList{".part"};
-        // Told as the export's failure, not as the audiogroup's database being full.
+        // Told as the export's failure, not as the audiogroup's database being full; the
+        // earlier file is kept.
         QTest::newRow("the target's disk full during the copy")
             << "full"
-            << "Export operation was failed because: \"Export operation failed: database or "
-               "disk is full\""
-            << false << QStringList();
+            << "Export operation was failed because: database or disk is full. @ was left as it "
+               "was."
+            << false << QStringList{""};
         // A stick pulled: its folder is not made again for the rest of the copy.
         QTest::newRow("the target's folder removed during the copy")
             << "folder"
-            << "Export operation was failed because: \"Export operation failed: the folder "
-               "@folder was removed during the export\""
+            << "Export operation was failed because: the folder @folder was removed during the "
+               "export. @ was not written."
             << false << QStringList();
     }
     void exportEndsWithoutAPartialFile()
@@ -660,7 +663,7 @@ private slots:
             for (const QString &suffix : qAsConst(userFiles))
                 QVERIFY(writeFile(target + suffix, QByteArray("a file of the user's")));
         };
-        if (kind == QLatin1String("before"))
+        if (kind == QLatin1String("before") || kind == QLatin1String("full"))
             writeUserFiles();
         std::unique_ptr<FullDisk> disk;
         const KivTest::CapturedLog *log = nullptr;
