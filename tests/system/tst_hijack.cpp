@@ -48,6 +48,8 @@ private:
     static InstrumentConfig instrument(const SimulatedMeter &meter, const QString &name,
                                        const QStringList &loggingOff = {});
     HijackRequestView *window() const;
+    // Starts the program logging these meters at the shortest acquisition interval.
+    bool startLogging(const QList<InstrumentConfig> &instruments);
     // The instrument the window asks about, once it is shown.
     QString shownInstrument() const;
 
@@ -104,6 +106,14 @@ HijackRequestView *TestHijack::window() const
         m_harness.system()->getHijackRequestViewController()->getView());
 }
 
+bool TestHijack::startLogging(const QList<InstrumentConfig> &instruments)
+{
+    SystemConfig config;
+    config.setAcquisitionTimeout(2000);
+    config.setInstruments(instruments);
+    return m_harness.start(config);
+}
+
 QString TestHijack::shownInstrument() const
 {
     HijackRequestView *view = window();
@@ -115,10 +125,7 @@ void TestHijack::allowTakesTheMeterOver()
     std::unique_ptr<SimulatedMeter> meter = heldMeter(0, kStudio);
     QVERIFY(meter);
     const QString holder = (*meter)->currentSession();
-    SystemConfig config;
-    config.setAcquisitionTimeout(2000);
-    config.setInstruments({instrument(*meter, kStudio)});
-    QVERIFY(m_harness.start(config));
+    QVERIFY(startLogging({instrument(*meter, kStudio)}));
 
     // The login is answered with 7; the window asks about the meter and nothing more
     // happens until the user answers.
@@ -152,10 +159,7 @@ void TestHijack::denySwitchesLoggingOffForEachMeter()
     std::unique_ptr<SimulatedMeter> studio = heldMeter(0, kStudio);
     std::unique_ptr<SimulatedMeter> radio = heldMeter(1, kRadio);
     QVERIFY(studio && radio);
-    SystemConfig config;
-    config.setAcquisitionTimeout(2000);
-    config.setInstruments({instrument(*studio, kStudio, {kP2}), instrument(*radio, kRadio)});
-    QVERIFY(m_harness.start(config));
+    QVERIFY(startLogging({instrument(*studio, kStudio, {kP2}), instrument(*radio, kRadio)}));
     ASystem *front = m_harness.front();
 
     // While the settings dialog holds the operation queue, both meters are denied: the
@@ -202,10 +206,7 @@ void TestHijack::closingWhileAskedTakesNothingOver()
 {
     std::unique_ptr<SimulatedMeter> meter = heldMeter(0, kStudio);
     QVERIFY(meter);
-    SystemConfig config;
-    config.setAcquisitionTimeout(2000);
-    config.setInstruments({instrument(*meter, kStudio)});
-    QVERIFY(m_harness.start(config));
+    QVERIFY(startLogging({instrument(*meter, kStudio)}));
     QTRY_COMPARE_WITH_TIMEOUT(shownInstrument(), kStudio, 10000);
 
     // The program closes unanswered: the question goes with it, the meter stays with its
