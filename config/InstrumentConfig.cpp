@@ -4,9 +4,11 @@
 #include "ConfigReflection.h"
 #include "SystemConfigXml.h"
 
+#include <KivUtils.h>
 #include <XMLTag.h>
 
 #include <QDateTime>
+#include <QDir>
 
 namespace {
 QString nowStamp()
@@ -85,10 +87,11 @@ QString InstrumentConfig::refusedValueNotice() const
     const QString elements = ip && port ? QStringLiteral("<IpAdr> and <Port>")
                              : ip       ? QStringLiteral("<IpAdr>")
                                         : QStringLiteral("<Port>");
-    // Two lines: a tool tip does not wrap.
+    // Two lines: a tool tip does not wrap. The file is named whole where it is to be edited.
     return QStringLiteral("%1, kept in %2 as found.\nThe meter does not log until a valid %3 "
-                          "saved there: close KIV, correct %4 in %2 and start KIV again.")
-        .arg(m_refusedAtLoad, systemConfigFileName(), what, elements);
+                          "saved there: close KIV, correct %4 in %5 and start KIV again.")
+        .arg(m_refusedAtLoad, systemConfigFileName(), what, elements,
+             QDir::toNativeSeparators(getDataFolderFilePath(systemConfigFileName())));
 }
 
 void InstrumentConfig::setAgConfigs(const QList<AgConfig> &configs)

@@ -387,9 +387,10 @@ private slots:
                     QStringLiteral("Instrument \"M\": %1 \"%2\" refused").arg(field, found)) &&
                     box.contains(QStringLiteral("kept in _config.xml as found.\nThe meter does "
                                                 "not log until a valid %1 is saved there: "
-                                                "close KIV, correct <%2> in _config.xml and "
+                                                "close KIV, correct <%2> in %3 and "
                                                 "start KIV again.")
-                                     .arg(what, field)) &&
+                                     .arg(what, field,
+                                          QDir::toNativeSeparators(configPath()))) &&
                     !box.contains(QStringLiteral("changed")),
                 qPrintable(box));
         }
