@@ -2,11 +2,12 @@
 
 #include <QLabel>
 
-class QTextLayout;
+class QPainter;
 
-// A label whose plain text wraps at word boundaries and, where one word is wider than the
-// line (a long path), also inside that word, so that the text is shown whole instead of cut.
-// Its text() stays the text as given.
+// A label whose plain text wraps at its spaces. A word wider than a line (a long path)
+// starts a line of its own and wraps after its separators, so that the text is shown whole
+// instead of cut and no separator stands alone at a line's end. Its text() stays the text as
+// given.
 class WrappingLabel : public QLabel
 {
     Q_OBJECT
@@ -17,11 +18,14 @@ public:
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
+    // The text as it is shown in lines of `width` pixels.
+    QStringList wrapLines(qreal width) const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // Lays the text out in lines of `width` pixels; the height taken.
-    qreal layOut(QTextLayout &layout, qreal width) const;
+    // Lays the text out in lines of `width` pixels and, with a painter, draws them from
+    // `origin`; the height taken.
+    qreal layOut(qreal width, QPainter *painter, const QPointF &origin) const;
 };

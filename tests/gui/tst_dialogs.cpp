@@ -7,6 +7,7 @@
 #include <KivResources.h>
 #include <KivTest.h>
 #include <QTSplashScreen.h>
+#include <WrappingLabel.h>
 
 #include <QApplication>
 #include <QDir>
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTextLayout>
 #include <QThread>
 
 #include <cstdio>
@@ -78,6 +78,7 @@ private slots:
 
     void alertBoxTexts();
     void alertBoxDismiss();
+    void alertBoxShowsALongPathWhole_data();
     void alertBoxShowsALongPathWhole();
     void pleaseWaitBox();
 
@@ -237,36 +238,56 @@ void TestDialogs::alertBoxDismiss()
     QCOMPARE(closes.count(), 3);
 }
 
+void TestDialogs::alertBoxShowsALongPathWhole_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("fitsALine");
+    QTest::newRow("longer than a line")
+        << "Could not open the report folder on this desktop. The report is in /root/Documents/"
+           "NUV/KIV/reports_I___bertragungMeterZwei_A__Hauptprogramm_Abendsendung"
+        << "/root/Documents/NUV/KIV/reports_I___bertragungMeterZwei_A__Hauptprogramm_Abendsendung"
+        << false;
+    // Where the path begins near a line's end.
+    QTest::newRow("within a line")
+        << "The change in use could not be saved to /tmp/kiv-q/NUV/KIV/_config.xml (No space "
+           "left on device)."
+        << "/tmp/kiv-q/NUV/KIV/_config.xml" << true;
+}
+
 void TestDialogs::alertBoxShowsALongPathWhole()
 {
-    const QString text = QStringLiteral(
-        "Could not open the report folder on this desktop. The report is in /root/Documents/NUV/"
-        "KIV/reports_I___bertragungMeterZwei_A__Hauptprogramm_Abendsendung");
+    QFETCH(QString, text);
+    QFETCH(QString, path);
+    QFETCH(bool, fitsALine);
     KIVAlertBox box(nullptr);
     box.setText(text);
     box.adjustSize();
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
     KivTest::saveShot(&box, QStringLiteral("alert-long-path"));
-    auto *label = child<QLabel>(&box, "alertTextLabel");
+    auto *label = child<WrappingLabel>(&box, "alertTextLabel");
     QCOMPARE(label->text(), text);
 
-    // Every line fits the label once the path wraps inside itself, and the label, inside the
-    // box, is tall enough for all of them.
-    QTextLayout layout(text, label->font());
-    QTextOption option;
-    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    layout.setTextOption(option);
-    qreal height = 0;
-    layout.beginLayout();
-    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
-        line.setLineWidth(label->contentsRect().width());
-        height += line.height();
+    // Every line fits the label, the path breaks only after a separator that follows a name
+    // (never a lone "/" at a line's end), and not at all where it fits a line; the label,
+    // inside the box, is tall enough for all lines.
+    const int width = label->contentsRect().width();
+    const QStringList lines = label->wrapLines(width);
+    const QFontMetricsF metrics(label->font());
+    QString shown;
+    for (const QString &line : lines) {
+        QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
+        const QString last = line.section(QLatin1Char(' '), -1);
+        QVERIFY2(!last.isEmpty() && last != QLatin1String("/"), qPrintable(lines.join('|')));
+        shown += line;
     }
-    layout.endLayout();
-    QVERIFY(layout.lineCount() >= 4);
-    QVERIFY2(label->contentsRect().height() >= height,
-             qPrintable(QStringLiteral("%1 < %2").arg(label->contentsRect().height()).arg(height)));
+    QCOMPARE(shown.remove(QLatin1Char(' ')), QString(text).remove(QLatin1Char(' ')));
+    QCOMPARE(lines.filter(path).size(), fitsALine ? 1 : 0);
+    QVERIFY(lines.size() >= (fitsALine ? 3 : 4));
+    QVERIFY2(label->contentsRect().height() >= lines.size() * metrics.height(),
+             qPrintable(QStringLiteral("%1 < %2 lines").arg(label->contentsRect().height())
+                            .arg(lines.size())));
     QVERIFY(box.rect().contains(label->geometry().translated(label->parentWidget()->pos())));
 }
 
