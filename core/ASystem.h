@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaType>
 #include <QMultiMap>
 #include <QString>
 #include <QtGlobal>
@@ -34,6 +35,11 @@ class SystemController;
 class SystemJanitor;
 class SystemViewController;
 
+// The sign beside an alert box's text: information for what the user asked for and got,
+// a warning for everything else (a failure, a refusal, something left undone).
+enum class AlertSign { Warning, Information };
+Q_DECLARE_METATYPE(AlertSign)
+
 // The one door through which views, devices, controllers and services reach the system.
 // The system layer installs its implementation at start-up; tests install fakes. Lower
 // layers call ASystem::instance() and never link the system layer.
@@ -55,7 +61,13 @@ public:
     virtual int start() = 0;
     virtual void close() = 0;
     virtual void showAboutWindow() = 0;
-    virtual void showAlert(const QString &text) = 0;
+    // An alert box with the text under the sign.
+    virtual void showAlert(const QString &text, AlertSign sign) = 0;
+    // Under the warning sign.
+    void showAlert(const QString &text) { showAlert(text, AlertSign::Warning); }
+    // What the user asked for and got: under the information sign, unless a warning comes
+    // with it (something left undone); the box then says the warning first, under its sign.
+    void showSuccess(const QString &text, const QString &warning = QString());
     virtual SystemConfig getSystemConfig() = 0;
     // Changes whenever the configuration does; 0 when not kept, and readers then read the
     // configuration itself.

@@ -2,6 +2,8 @@
 
 #include "AView.h"
 
+#include <ASystem.h>
+
 #include <QMultiMap>
 #include <QString>
 
@@ -35,6 +37,6 @@ signals:
 public slots:
     // Shows the whole state.
     virtual void update(const SystemUIData &state) = 0;
-    // Opens an alert box with the text.
-    virtual void onShowAlert(const QString &text) = 0;
+    // Opens an alert box with the text under the sign.
+    virtual void onShowAlert(const QString &text, AlertSign sign) = 0;
 };

@@ -16,6 +16,7 @@
 KIVAlertBox::KIVAlertBox(QWidget *parent) : ADialog(parent), m_form(std::make_unique<Form>())
 {
     setupForm();
+    setSign(AlertSign::Warning);
     setAttribute(Qt::WA_TranslucentBackground);
     setWindowFlags(Qt::FramelessWindowHint);
     m_form->alertDismissButton->setText(tr("OK"));
@@ -59,8 +60,6 @@ void KIVAlertBox::setupForm()
     f.alertIconlabel->setObjectName(QStringLiteral("alertIconlabel"));
     f.alertIconlabel->setFixedSize(84, 48);
     f.alertIconlabel->setStyleSheet(QStringLiteral("background-color: rgba(0,0,0,0);"));
-    f.alertIconlabel->setPixmap(
-        QPixmap(QStringLiteral(":/dialog/dialog/IconMessageboxAlertYellow.png")));
     f.alertIconlabel->setAlignment(Qt::AlignCenter);
     f.gridLayout->addWidget(f.alertIconlabel, 0, 0);
 
@@ -105,6 +104,14 @@ int KIVAlertBox::setButtonText(const QString &text)
         return -1;
     m_form->alertDismissButton->setText(text);
     return 0;
+}
+
+void KIVAlertBox::setSign(AlertSign sign)
+{
+    m_form->alertIconlabel->setPixmap(
+        QPixmap(sign == AlertSign::Information
+                    ? QStringLiteral(":/dialog/dialog/IconMessageboxInfoBlue.png")
+                    : QStringLiteral(":/dialog/dialog/IconMessageboxAlertYellow.png")));
 }
 
 void KIVAlertBox::showOver(QWidget *owner)

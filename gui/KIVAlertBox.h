@@ -2,6 +2,8 @@
 
 #include "ADialog.h"
 
+#include <ASystem.h>
+
 #include <QPointer>
 
 #include <memory>
@@ -12,8 +14,8 @@ class QKeyEvent;
 class QLabel;
 class QPushButton;
 
-// Frameless, application-modal message box with a warning picture, the message and one
-// button. Its owner creates one per message and deletes it on onClose.
+// Frameless, application-modal message box with a sign, the message and one button. Its
+// owner creates one per message and deletes it on onClose.
 class KIVAlertBox : public ADialog
 {
     Q_OBJECT
@@ -24,6 +26,8 @@ public:
     // -1 and no change for an empty text, else 0.
     int setText(const QString &text);
     int setButtonText(const QString &text);
+    // The picture beside the message; the warning sign until set.
+    void setSign(AlertSign sign);
     // Opens centred on the owner's window (the screen's middle without one), inside the
     // screen, with the keyboard on OK.
     void showOver(QWidget *owner);

@@ -553,9 +553,10 @@ void QTSystemView::onAutoButtonClick(bool on)
     emit autoButtonClick(on);
 }
 
-void QTSystemView::onShowAlert(const QString &text)
+void QTSystemView::onShowAlert(const QString &text, AlertSign sign)
 {
     auto *box = new KIVAlertBox(nullptr);
+    box->setSign(sign);
     box->setText(text);
     box->setButtonText(tr("OK"));
     connect(box, &KIVAlertBox::onClose, this, &QTSystemView::onAlertClose, Qt::DirectConnection);

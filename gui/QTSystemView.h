@@ -50,7 +50,7 @@ public:
 
 public slots:
     void update(const SystemUIData &state) override;
-    void onShowAlert(const QString &text) override;
+    void onShowAlert(const QString &text, AlertSign sign) override;
     void updateStatusLights();
     void onAlertClose(KIVAlertBox *box);
     void onSelectionChanged();

@@ -131,9 +131,9 @@ void SystemViewController::scheduleRefresh(qint64 atMs)
     m_timer.startOnce(int(std::clamp<qint64>(at - now, 0, kLongestWaitMs)));
 }
 
-void SystemViewController::showAlertMessage(const QString &text)
+void SystemViewController::showAlertMessage(const QString &text, AlertSign sign)
 {
-    emit showAlert(text);
+    emit showAlert(text, sign);
 }
 
 SystemUIData SystemViewController::getSystemUIData() const

@@ -3,6 +3,8 @@
 #include "SyncSystemUIData.h"
 #include "ViewUpdateTimer.h"
 
+#include <ASystem.h>
+
 #include <QMultiMap>
 #include <QObject>
 #include <QString>
@@ -41,8 +43,8 @@ public:
     void updateAcquisitionStatus(const QList<AcquisitionAg> &status);
     void updateAgViolationStatus(const QString &instrumentName, const QString &agName,
                                  const AgViolations &violations);
-    // Any thread: the window shows the text in an alert box.
-    void showAlertMessage(const QString &text);
+    // Any thread: the window shows the text in an alert box under the sign.
+    void showAlertMessage(const QString &text, AlertSign sign = AlertSign::Warning);
 
     SystemUIData getSystemUIData() const;
     ASystemView *getView() const { return m_view; }
@@ -54,7 +56,7 @@ signals:
     void show();
     void hide();
     void update(const SystemUIData &state);
-    void showAlert(const QString &text);
+    void showAlert(const QString &text, AlertSign sign);
 
 public slots:
     void onShowAgView(const QString &instrumentName, const QString &agName);

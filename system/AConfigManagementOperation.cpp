@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QStringList>
 #include <QThread>
 
 AConfigManagementOperation::AConfigManagementOperation(int type, int id) : m_type(type), m_id(id) {}
@@ -66,10 +67,11 @@ void AConfigManagementOperation::setFailed(const QString &message)
     m_message = message;
 }
 
-void AConfigManagementOperation::setCompleted(const QString &message)
+void AConfigManagementOperation::setCompleted(const QString &message, const QString &warning)
 {
     m_completed = true;
     m_message = message;
+    m_warning = warning;
 }
 
 void AConfigManagementOperation::restart()
@@ -79,6 +81,7 @@ void AConfigManagementOperation::restart()
     m_failed = false;
     m_completed = false;
     m_message.clear();
+    m_warning.clear();
     m_showResult = true;
     m_notSaved.clear();
 }
@@ -108,19 +111,22 @@ void AConfigManagementOperation::run()
     }
     // The user acted: a change that is in use but not in the file is told, also by an
     // operation that ends silently.
-    if (m_showResult || !m_notSaved.isEmpty()) {
-        QString text = m_showResult ? m_message : QString();
-        if (!m_notSaved.isEmpty()) {
-            if (!text.isEmpty())
-                text += QLatin1Char('\n');
-            text +=
-                QStringLiteral("The change is in use, but could not be saved to %1 (%2). It "
-                               "is saved as soon as the file can be written.")
-                    .arg(QDir::toNativeSeparators(getDataFolderFilePath(systemConfigFileName())),
-                         m_notSaved);
-        }
-        if (ASystem *system = ASystem::instance())
-            system->showAlert(text);
+    QStringList warnings;
+    if (m_showResult && !m_warning.isEmpty())
+        warnings << m_warning;
+    if (!m_notSaved.isEmpty())
+        warnings << QStringLiteral("The change is in use, but could not be saved to %1 (%2). It "
+                                   "is saved as soon as the file can be written.")
+                        .arg(QDir::toNativeSeparators(
+                                 getDataFolderFilePath(systemConfigFileName())),
+                             m_notSaved);
+    ASystem *system = ASystem::instance();
+    if (system && m_showResult && m_completed) {
+        system->showSuccess(m_message, warnings.join(QLatin1Char('\n')));
+    } else if (system && (m_showResult || !warnings.isEmpty())) {
+        if (m_showResult)
+            warnings.prepend(m_message);
+        system->showAlert(warnings.join(QLatin1Char('\n')));
     }
     m_finished = true;
 }

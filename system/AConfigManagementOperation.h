@@ -69,7 +69,8 @@ protected:
     virtual QString timeoutMessage() const;
 
     void setFailed(const QString &message);
-    void setCompleted(const QString &message);
+    // A warning (something left undone) is told before the message.
+    void setCompleted(const QString &message, const QString &warning = QString());
     void setMessage(const QString &message) { m_message = message; }
     void setShowResult(bool show) { m_showResult = show; }
     // Lets an operation run again as if new (the settings dialog after a refused save).
@@ -97,6 +98,8 @@ private:
     bool m_failed = false;
     bool m_completed = false;
     QString m_message;
+    // What a completed operation left undone; empty when nothing.
+    QString m_warning;
     // Why the change in use could not be written to "_config.xml"; empty when it was.
     QString m_notSaved;
 };

@@ -321,7 +321,8 @@ void AddInstrumentConfigManagementOperation::stepAdding()
         return;
     }
     if (applyConfigChange() == 0)
-        setCompleted(withLeftOut(QStringLiteral("Instrument successfully added")));
+        setCompleted(QStringLiteral("Instrument successfully added"),
+                     m_leftOut.join(QLatin1Char('\n')));
     else
         setFailed(QStringLiteral("Could not add the instrument to the configuration"));
     hideDialogs();

@@ -218,9 +218,9 @@ void System::showAboutWindow()
         emit m_splashScreen->showEvent();
 }
 
-void System::showAlert(const QString &text)
+void System::showAlert(const QString &text, AlertSign sign)
 {
-    m_systemViewController.showAlertMessage(text);
+    m_systemViewController.showAlertMessage(text, sign);
 }
 
 SystemConfig System::getSystemConfig()

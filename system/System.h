@@ -56,7 +56,8 @@ public:
     // The closing sequence, asking nobody (a signal, the display gone).
     void closeWithoutAsking();
     void showAboutWindow() override;
-    void showAlert(const QString &text) override;
+    using ASystem::showAlert;
+    void showAlert(const QString &text, AlertSign sign) override;
     SystemConfig getSystemConfig() override;
     quint64 getSystemConfigRevision() override { return m_configSync.getRevision(); }
     void setSystemConfig(const SystemConfig &config) override;

@@ -174,7 +174,7 @@ void GenerateReportViewController::onAllReportsGenerated()
     else if (!folders.isEmpty())
         text += QStringLiteral("\nReport folders:\n%1").arg(folders.join(QLatin1Char('\n')));
     if (ASystem *system = ASystem::instance())
-        system->showAlert(text);
+        system->showSuccess(text);
     endRun();
 }
 

@@ -26,6 +26,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
@@ -853,13 +854,21 @@ void TestMainWindow::actionsPost()
 void TestMainWindow::alertBoxesStackAndCloseOnTheirOwn()
 {
     m_controller->showAlertMessage(QStringLiteral("First"));
-    m_controller->showAlertMessage(QStringLiteral("Second"));
+    m_controller->showAlertMessage(QStringLiteral("Second"), AlertSign::Information);
     QTRY_COMPARE(m_view->getOpenAlertBoxes().size(), 2);
     QPointer<KIVAlertBox> first = m_view->getOpenAlertBoxes().at(0);
     QPointer<KIVAlertBox> second = m_view->getOpenAlertBoxes().at(1);
     QVERIFY(first->isVisible() && second->isVisible());
     QCOMPARE(first->findChild<QLabel *>("alertTextLabel")->text(), QStringLiteral("First"));
     QCOMPARE(second->findChild<QLabel *>("alertTextLabel")->text(), QStringLiteral("Second"));
+    // Each under its own sign.
+    const auto picture = [](KIVAlertBox *box) {
+        return box->findChild<QLabel *>("alertIconlabel")->pixmap(Qt::ReturnByValue).toImage();
+    };
+    QCOMPARE(picture(first), QImage(":/dialog/dialog/IconMessageboxAlertYellow.png")
+                                 .convertToFormat(picture(first).format()));
+    QCOMPARE(picture(second), QImage(":/dialog/dialog/IconMessageboxInfoBlue.png")
+                                  .convertToFormat(picture(second).format()));
     auto *ok = first->findChild<QPushButton *>("alertDismissButton");
     QCOMPARE(ok->text(), QStringLiteral("OK"));
 

@@ -91,6 +91,7 @@ void FakeSystem::clearCalls()
 {
     QMutexLocker lock(&m_mutex);
     m_calls.clear();
+    m_alertSigns.clear();
 }
 
 void FakeSystem::setPostResult(int result)
@@ -155,6 +156,12 @@ QStringList FakeSystem::alertTexts() const
         if (call.name == QLatin1String("showAlert"))
             texts << call.args.value(0).toString();
     return texts;
+}
+
+QList<AlertSign> FakeSystem::alertSigns() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_alertSigns;
 }
 
 int FakeSystem::alertCount() const
@@ -225,8 +232,12 @@ void FakeSystem::showAboutWindow()
     record(QStringLiteral("showAboutWindow"));
 }
 
-void FakeSystem::showAlert(const QString &text)
+void FakeSystem::showAlert(const QString &text, AlertSign sign)
 {
+    {
+        QMutexLocker lock(&m_mutex);
+        m_alertSigns.append(sign);
+    }
     record(QStringLiteral("showAlert"), {text});
 }
 

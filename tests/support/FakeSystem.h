@@ -89,8 +89,9 @@ public:
     QList<QList<AcquisitionAg>> acquisitionStatusUpdates() const;
     QList<AgViolations> violationUpdates() const;
     int alertCount() const;
-    // The texts of every showAlert call, in order.
+    // The texts of every showAlert call, in order, and their signs.
     QStringList alertTexts() const;
+    QList<AlertSign> alertSigns() const;
     std::vector<Alert> alerts() const;
     int queuedEmailCount() const;
     // The requests of every accepted queueEmails call, in order.
@@ -107,7 +108,9 @@ public:
     int start() override;
     void close() override;
     void showAboutWindow() override;
-    void showAlert(const QString &text) override;
+    using ASystem::showAlert;
+    // Recorded with the text; the sign is kept beside it.
+    void showAlert(const QString &text, AlertSign sign) override;
     SystemConfig getSystemConfig() override;
     void setSystemConfig(const SystemConfig &config) override;
     void postSystemConfig(const SystemConfig &config) override;
@@ -195,6 +198,7 @@ private:
     QList<QList<AcquisitionAg>> m_acquisitionStatusUpdates;
     QList<AgViolations> m_violationUpdates;
     std::vector<Alert> m_alerts;
+    QList<AlertSign> m_alertSigns;
     int m_queuedEmails = 0;
     std::vector<SMTPRequest> m_queuedRequests;
     QList<QList<BackupItem>> m_backupDeletes;

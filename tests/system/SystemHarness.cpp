@@ -19,13 +19,13 @@
 
 #include <sqlite3.h>
 
-void RecordingSystem::showAlert(const QString &text)
+void RecordingSystem::showAlert(const QString &text, AlertSign sign)
 {
     {
         QMutexLocker lock(&m_mutex);
         m_alerts.append(text);
     }
-    System::showAlert(text);
+    System::showAlert(text, sign);
 }
 
 void RecordingSystem::setSystemConfig(const SystemConfig &config)

@@ -19,7 +19,8 @@
 class RecordingSystem : public System
 {
 public:
-    void showAlert(const QString &text) override;
+    using System::showAlert;
+    void showAlert(const QString &text, AlertSign sign) override;
     void setSystemConfig(const SystemConfig &config) override;
     void addAlert(const Alert &alert) override;
 

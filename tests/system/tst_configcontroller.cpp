@@ -50,6 +50,8 @@ public:
     }
     using AConfigManagementOperation::nowMs;
     using AConfigManagementOperation::setShowResult;
+    // The step that completes writes "_config.xml" first.
+    bool saves = false;
 
 protected:
     void changeSystemConfig() override {}
@@ -57,8 +59,14 @@ protected:
     {
         ++m_steps;
         m_log->append(QStringLiteral("step %1").arg(getType()));
-        if (m_steps == m_completeAt)
-            setCompleted(QStringLiteral("done %1").arg(getType()));
+        if (m_steps != m_completeAt)
+            return;
+        if (saves) {
+            SystemConfig changed; // the file holds the defaults
+            changed.setAcquisitionTimeout(4321);
+            publishAndSave(changed);
+        }
+        setCompleted(QStringLiteral("done %1").arg(getType()));
     }
     void abort() override { m_log->append(QStringLiteral("abort %1").arg(getType())); }
 
@@ -77,6 +85,8 @@ QStringList alerts(const FakeSystem &fake)
     }
     return texts;
 }
+
+
 
 InstrumentConfig instrument(const QString &name, const QString &address, const QStringList &groups,
                             bool imported)
@@ -214,17 +224,35 @@ void TestConfigController::showsTheResultOnTheNextCycle_data()
     QTest::addColumn<int>("completeAtStep");
     QTest::addColumn<bool>("showResult");
     QTest::addColumn<qint64>("deadlineAfterFirstRun"); // ms from now; 0: none
+    QTest::addColumn<bool>("fullDisk"); // the completing step writes "_config.xml" to it
     QTest::addColumn<QStringList>("log");
     QTest::addColumn<QStringList>("alerts");
+    QTest::addColumn<QList<AlertSign>>("signs");
 
-    QTest::newRow("completes") << 2 << true << qint64(0) << QStringList{"step 4", "step 4"}
-                               << QStringList{"done 4"};
-    QTest::newRow("silent") << 1 << false << qint64(0) << QStringList{"step 4"} << QStringList{};
+    const auto information = QList<AlertSign>{AlertSign::Information};
+    const auto warning = QList<AlertSign>{AlertSign::Warning};
+    QTest::newRow("completes") << 2 << true << qint64(0) << false
+                               << QStringList{"step 4", "step 4"} << QStringList{"done 4"}
+                               << information;
+    QTest::newRow("silent") << 1 << false << qint64(0) << false << QStringList{"step 4"}
+                            << QStringList{} << QList<AlertSign>{};
     QTest::newRow("deadline passes while running")
-        << 0 << true << qint64(-1) << QStringList{"step 4", "abort 4"}
-        << QStringList{"Add device operation timed out."};
-    QTest::newRow("deadline passes after the end")
-        << 1 << true << qint64(-1) << QStringList{"step 4"} << QStringList{"done 4"};
+        << 0 << true << qint64(-1) << false << QStringList{"step 4", "abort 4"}
+        << QStringList{"Add device operation timed out."} << warning;
+    QTest::newRow("deadline passes after the end") << 1 << true << qint64(-1) << false
+                                                   << QStringList{"step 4"}
+                                                   << QStringList{"done 4"} << information;
+    // A success with a warning says the warning first.
+    const QString notSaved =
+        QStringLiteral("The change is in use, but could not be saved to %1 (File too large). "
+                       "It is saved as soon as the file can be written.")
+            .arg(QDir::toNativeSeparators(getDataFolderFilePath(systemConfigFileName())));
+    QTest::newRow("completes, not saved") << 1 << true << qint64(0) << true
+                                          << QStringList{"step 4"}
+                                          << QStringList{notSaved + "\ndone 4"} << warning;
+    QTest::newRow("silent, not saved") << 1 << false << qint64(0) << true
+                                       << QStringList{"step 4"} << QStringList{notSaved}
+                                       << warning;
 }
 
 void TestConfigController::showsTheResultOnTheNextCycle()
@@ -232,6 +260,7 @@ void TestConfigController::showsTheResultOnTheNextCycle()
     QFETCH(int, completeAtStep);
     QFETCH(bool, showResult);
     QFETCH(qint64, deadlineAfterFirstRun);
+    QFETCH(bool, fullDisk);
     QFETCH(QStringList, log);
     QFETCH(QStringList, alerts);
 
@@ -239,7 +268,12 @@ void TestConfigController::showsTheResultOnTheNextCycle()
     QStringList seen;
     ScriptedOperation operation(4, 3, &seen, completeAtStep);
     operation.setShowResult(showResult);
-    operation.run();
+    operation.saves = fullDisk;
+    const auto firstRun = [&operation] { operation.run(); };
+    if (fullDisk)
+        KivTest::withFileSizeLimit(512, firstRun);
+    else
+        firstRun();
     QVERIFY(operation.isStarted());
     QCOMPARE(operation.getDeadline(), AConfigManagementOperation::kNoDeadline);
     if (deadlineAfterFirstRun != 0)
@@ -251,6 +285,9 @@ void TestConfigController::showsTheResultOnTheNextCycle()
     QVERIFY(operation.isFinished());
     QCOMPARE(seen, log);
     QCOMPARE(::alerts(fake), alerts);
+    QTEST(fake.alertSigns(), "signs");
+    // The save owed meanwhile is made, for the tests after this one.
+    QCOMPARE(ConfigFileSave::save(SystemConfig()), 0);
 }
 
 void TestConfigController::addressChecks_data()

@@ -87,6 +87,7 @@ void progress(PictureFolder &folder)
     folder.save(&import, QStringLiteral("import-progress"));
 
     KIVAlertBox done(nullptr);
+    done.setSign(AlertSign::Information);
     const QString reportFolder =
         QFileInfo(getAgReportsFolderPath(QStringLiteral("Studio A"), QStringLiteral("Program 1")))
             .fileName();

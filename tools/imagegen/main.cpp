@@ -189,6 +189,24 @@ void drawAlertIcon(QPainter &p, const QSize &size)
     p.drawEllipse(QPointF(w / 2, hgt * 0.78), 3, 3);
 }
 
+// The sign of a box that tells of a success: a white "i" on a blue disc.
+void drawInfoIcon(QPainter &p, const QSize &size)
+{
+    const double w = size.width();
+    const double hgt = size.height();
+    const QRectF disc(3, 3, w - 6, hgt - 6);
+    QLinearGradient face(0, 0, 0, hgt);
+    face.setColorAt(0, QColor(0x5a, 0xa8, 0xf0));
+    face.setColorAt(1, QColor(0x1e, 0x64, 0xc8));
+    p.setPen(QPen(QColor(0x0a, 0x32, 0x6e), 2.0));
+    p.setBrush(face);
+    p.drawEllipse(disc);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::white);
+    p.drawEllipse(QPointF(w / 2, hgt * 0.3), 3, 3);
+    p.drawRoundedRect(QRectF(w / 2 - 2.5, hgt * 0.41, 5, hgt * 0.34), 2, 2);
+}
+
 // The product mark: "KIV" in white on a dark rounded square with a small level meter.
 void drawProductIcon(QPainter &p, const QSize &size)
 {
@@ -401,6 +419,7 @@ std::vector<Picture> pictures()
         [](QPainter &p, const QSize &s) { drawArrow(p, s, Qt::RightArrow); });
 
     add("dialog/dialog/IconMessageboxAlertYellow.png", {48, 48}, drawAlertIcon);
+    add("dialog/dialog/IconMessageboxInfoBlue.png", {48, 48}, drawInfoIcon);
 
     add("gui/menubar/kiv_icon.png", {64, 64}, drawProductIcon);
     add("gui/menubar/kiv_icon.ico", {48, 48}, drawProductIcon);

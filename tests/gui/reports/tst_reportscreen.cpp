@@ -75,6 +75,8 @@ class TestReportScreen : public QObject
     std::unique_ptr<GenerateReportViewController> m_screen;
 
     QStringList alerts() const { return m_system->alertTexts(); }
+    // The sign of the last alert.
+    AlertSign sign() const { return m_system->alertSigns().value(alerts().size() - 1); }
     QString keyOf(int index) const { return m_screen->getStates().at(size_t(index)).getNameKey(); }
     bool started(int index) const { return m_screen->getStates().at(size_t(index)).isStarted(); }
     AAudioGroup *audioGroup(const QString &name) const
@@ -232,6 +234,7 @@ private slots:
         QCOMPARE(alerts(), QStringList{"Reports generation completed successfully\nReport "
                                        "folders:" +
                                        folders});
+        QCOMPARE(sign(), AlertSign::Information);
         QTRY_VERIFY(!view()->isVisible());
         // The dialog keeps the text made at the start.
         QCOMPARE(child<QLabel>(view(), "alertTextLabel")->text(), kRunningText);
@@ -248,6 +251,7 @@ private slots:
         QCOMPARE(alerts(),
                  QStringList{"Report generation failed for M1 " +
                              m_screen->getStates().front().getSourceName() + " because: it broke"});
+        QCOMPARE(sign(), AlertSign::Warning);
         QCOMPARE(requests().lines(), QStringList{"add " + keyOf(0)});
         QTRY_VERIFY(!view()->isVisible());
     }
