@@ -8,6 +8,10 @@ class AAddInstrumentView : public AView
 {
     Q_OBJECT
 public:
+    // What the user types.
+    enum Field { AddressField, PasswordField };
+    Q_ENUM(Field)
+
     AAddInstrumentView(ViewType type, QWidget *parent);
     ~AAddInstrumentView() override;
 
@@ -18,4 +22,7 @@ signals:
 public slots:
     virtual void onShowPleaseWaitDialog(const QString &text) = 0;
     virtual void onHidePleaseWaitDialog() = 0;
+    // After a refusal: the dialog as the user left it, with the keyboard in the field to
+    // correct.
+    virtual void onShowToCorrect(AAddInstrumentView::Field field) = 0;
 };

@@ -130,6 +130,14 @@ void AddInstrumentDialog::onHide()
     hide();
 }
 
+void AddInstrumentDialog::onShowToCorrect(AAddInstrumentView::Field field)
+{
+    onShow();
+    QLineEdit *edit = field == PasswordField ? m_form->pWDLineEdit : m_form->iPLineEdit;
+    edit->setFocus(Qt::OtherFocusReason);
+    edit->selectAll();
+}
+
 void AddInstrumentDialog::onShowPleaseWaitDialog(const QString &text)
 {
     m_pleaseWait.setText(text);

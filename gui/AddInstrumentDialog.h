@@ -32,6 +32,8 @@ public slots:
     // with the caret and the typed text where the user left them.
     void onShow() override;
     void onHide() override;
+    // Its text selected, so that typing replaces it and an arrow key keeps it.
+    void onShowToCorrect(AAddInstrumentView::Field field) override;
 
 protected:
     // Return and Enter confirm, unless CANCEL has the focus; Escape cancels.

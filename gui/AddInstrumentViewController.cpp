@@ -30,6 +30,8 @@ int AddInstrumentViewController::init()
                 &AAddInstrumentView::onShowPleaseWaitDialog, Qt::QueuedConnection);
         connect(this, &AddInstrumentViewController::hidePleaseWaitDialog, m_view,
                 &AAddInstrumentView::onHidePleaseWaitDialog, Qt::QueuedConnection);
+        connect(this, &AddInstrumentViewController::showToCorrect, m_view,
+                &AAddInstrumentView::onShowToCorrect, Qt::QueuedConnection);
         connect(m_view, &AAddInstrumentView::OkButtonClick, this,
                 &AddInstrumentViewController::onOkButtonClick, Qt::DirectConnection);
         connect(m_view, &AAddInstrumentView::CancelButtonClick, this,
@@ -59,6 +61,11 @@ void AddInstrumentViewController::showPleaseWait(const QString &text)
 void AddInstrumentViewController::hidePleaseWait()
 {
     emit hidePleaseWaitDialog();
+}
+
+void AddInstrumentViewController::showViewToCorrect(AAddInstrumentView::Field field)
+{
+    emit showToCorrect(field);
 }
 
 void AddInstrumentViewController::onOkButtonClick(const QString &address, const QString &password)

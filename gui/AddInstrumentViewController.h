@@ -1,9 +1,9 @@
 #pragma once
 
+#include "AAddInstrumentView.h"
+
 #include <QObject>
 #include <QString>
-
-class AAddInstrumentView;
 
 // The add-device dialog's controller. The system's add-device operation drives the dialog
 // through the operations below (or the signals, which they emit), again and again and from
@@ -24,12 +24,15 @@ public:
     void hideView();
     void showPleaseWait(const QString &text);
     void hidePleaseWait();
+    // After a refusal: the dialog comes back as the user left it, the keyboard in the field.
+    void showViewToCorrect(AAddInstrumentView::Field field);
 
 signals:
     void show();
     void hide();
     void showPleaseWaitDialog(const QString &text);
     void hidePleaseWaitDialog();
+    void showToCorrect(AAddInstrumentView::Field field);
 
 public slots:
     void onOkButtonClick(const QString &address, const QString &password);

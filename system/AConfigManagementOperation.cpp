@@ -92,6 +92,13 @@ QString AConfigManagementOperation::timeoutMessage() const
     return QStringLiteral("Add device operation timed out.");
 }
 
+void AConfigManagementOperation::deadlinePassed()
+{
+    abort();
+    m_failed = true;
+    m_message = timeoutMessage();
+}
+
 void AConfigManagementOperation::run()
 {
     if (!m_started) {
@@ -101,9 +108,9 @@ void AConfigManagementOperation::run()
     const bool ended = m_failed || m_completed;
     if (nowMs() >= m_deadline) {
         if (!ended) {
-            abort();
-            m_failed = true;
-            m_message = timeoutMessage();
+            deadlinePassed();
+            if (!m_failed && !m_completed)
+                return;
         }
     } else if (!ended) {
         step();

@@ -67,6 +67,9 @@ protected:
     virtual void abort() = 0;
     // The message when the deadline passes.
     virtual QString timeoutMessage() const;
+    // The deadline passed before the operation ended: abort, and fail with the time-out
+    // message. An operation that takes it as a refusal to try again may go on instead.
+    virtual void deadlinePassed();
 
     void setFailed(const QString &message);
     // A warning (something left undone) is told before the message.

@@ -177,22 +177,24 @@ void AddInstrumentConfigManagementOperation::stepConnecting()
         return;
     }
     if (m_replyStatus == MeterStatus::PasswordRefused) {
-        setFailed(QStringLiteral("Could not add device because the password is incorrect. "
-                                 "%1 refused the login.")
-                      .arg(m_address));
-        m_state = StateAdding;
+        refuse(QStringLiteral("Could not add device because the password is incorrect. "
+                              "%1 refused the login.")
+                   .arg(m_address),
+               AAddInstrumentView::PasswordField);
         return;
     }
     // Asking again would only bring the same answer.
     if (m_networkError != 0) {
         const QString failure = RequestFailure(m_networkError, 0).describeTry();
         if (!failure.isEmpty()) {
-            setFailed(QStringLiteral("Could not add device at %1: %2.").arg(m_address, failure));
+            refuse(QStringLiteral("Could not add device at %1: %2.").arg(m_address, failure),
+                   AAddInstrumentView::AddressField);
             return;
         }
     }
     if (!isValidAddress(m_address)) {
-        setFailed(QStringLiteral("Invalid ip address or password."));
+        refuse(QStringLiteral("Invalid ip address or password."),
+               AAddInstrumentView::AddressField);
         return;
     }
     // One form of an address is sent and stored, however it was typed.
@@ -218,14 +220,18 @@ void AddInstrumentConfigManagementOperation::onNetworkReply(int networkError, in
 {
     if (m_state != StateConnecting)
         return;
-    m_networkError = networkError;
     if (networkError != 0 || !text) {
+        m_networkError = networkError;
         m_replyStatus = MeterStatus::NoReply;
         return;
     }
-    m_answered = true;
     GetConfigResponse reply;
     reply.parse(replyDocumentText(*text));
+    // An answer to a request of a try that was refused meanwhile: another address, perhaps.
+    if (isEarlierTry(reply.getReqId()))
+        return;
+    m_networkError = 0;
+    m_answered = true;
     m_replyStatus = reply.getCode();
     if (m_replyStatus != MeterStatus::Success)
         return;
@@ -316,16 +322,49 @@ void AddInstrumentConfigManagementOperation::stepAdding()
                 qUtf8Printable(m_address), qUtf8Printable(note));
     const QString problem = checkDeviceConfig();
     if (!problem.isEmpty()) {
-        // The please-wait box stays until the controller's next idle cycle.
-        setFailed(withLeftOut(problem));
+        refuse(withLeftOut(problem), AAddInstrumentView::AddressField);
         return;
     }
-    if (applyConfigChange() == 0)
-        setCompleted(QStringLiteral("Instrument successfully added"),
-                     m_leftOut.join(QLatin1Char('\n')));
-    else
-        setFailed(QStringLiteral("Could not add the instrument to the configuration"));
+    if (applyConfigChange() != 0) {
+        refuse(QStringLiteral("Could not add the instrument to the configuration"),
+               AAddInstrumentView::AddressField);
+        return;
+    }
+    setCompleted(QStringLiteral("Instrument successfully added"),
+                 m_leftOut.join(QLatin1Char('\n')));
     hideDialogs();
+}
+
+void AddInstrumentConfigManagementOperation::refuse(const QString &message,
+                                                    AAddInstrumentView::Field field)
+{
+    // The dialog first, so that the box that says why opens over it and takes the keys.
+    if (AddInstrumentViewController *view = addInstrumentView()) {
+        emit view->hidePleaseWaitDialog();
+        view->showViewToCorrect(field);
+    }
+    if (ASystem *system = ASystem::instance())
+        system->showAlert(message);
+    // Waits for the corrected OK, or CANCEL, as it did at the start.
+    m_state = StateWaiting;
+    m_submitted = false;
+    setDeadline(kNoDeadline);
+    m_replyStatus = MeterStatus::NoReply;
+    m_networkError = 0;
+    m_answered = false;
+    m_nameProblem.clear();
+    m_leftOut.clear();
+    m_deviceConfig = InstrumentConfig();
+    m_firstRequestOfTry = m_requestCounter;
+}
+
+bool AddInstrumentConfigManagementOperation::isEarlierTry(const QString &reqid) const
+{
+    if (!isOwnRequestId(reqid))
+        return false;
+    bool ok = false;
+    const int counter = reqid.split(QLatin1Char(':'), Qt::SkipEmptyParts).at(1).toInt(&ok, 10);
+    return ok && counter < m_firstRequestOfTry;
 }
 
 QString AddInstrumentConfigManagementOperation::withLeftOut(const QString &result) const
@@ -352,6 +391,11 @@ QString AddInstrumentConfigManagementOperation::timeoutMessage() const
                               ? QStringLiteral("%1 answered, but not with its configuration.")
                               : QStringLiteral("No answer from %1 in time.");
     return AConfigManagementOperation::timeoutMessage() + QLatin1Char(' ') + cause.arg(m_address);
+}
+
+void AddInstrumentConfigManagementOperation::deadlinePassed()
+{
+    refuse(timeoutMessage(), AAddInstrumentView::AddressField);
 }
 
 void AddInstrumentConfigManagementOperation::abort()

@@ -4,6 +4,7 @@
 
 #include <KivConstants.h>
 
+#include <AAddInstrumentView.h>
 #include <InstrumentConfig.h>
 #include <MeterStatus.h>
 
@@ -12,7 +13,8 @@
 // Adds a meter by address and password: shows the add-device dialog, asks the meter for
 // its configuration (no login) every 2000 ms until it answers, checks the answer against
 // the configuration and the audiogroup limit, and adds the instrument with its audiogroups
-// through the apply sequence. 8000 ms from the submit at most.
+// through the apply sequence. 8000 ms from the submit at most. A refusal brings the dialog
+// back as the user left it; only a success or CANCEL ends the operation.
 class AddInstrumentConfigManagementOperation : public AConfigManagementOperation
 {
     Q_OBJECT
@@ -52,6 +54,8 @@ protected:
     void abort() override;
     // The time-out text, then the address and what it answered.
     QString timeoutMessage() const override;
+    // No answer in time is a refusal like the others.
+    void deadlinePassed() override;
 
 private:
     void stepWaiting();
@@ -62,6 +66,11 @@ private:
     QString checkDeviceConfig() const;
     // The result, with the audiogroups left out.
     QString withLeftOut(const QString &result) const;
+    // Tells why, and waits for the user again with the dialog as it was left, the keyboard
+    // in the field to correct.
+    void refuse(const QString &message, AAddInstrumentView::Field field);
+    // A reply of this operation to a request sent before the last refusal.
+    bool isEarlierTry(const QString &reqid) const;
     void hideDialogs();
 
     int m_requestCounter = 0;
@@ -82,4 +91,6 @@ private:
     int m_networkError = 0;
     // A reply came, though not a usable one.
     bool m_answered = false;
+    // The request counter at the start of the try under way.
+    int m_firstRequestOfTry = 0;
 };

@@ -211,6 +211,23 @@ void TestMainDialogs::addDevice()
     QCOMPARE(d.password->text(), QStringLiteral("pw 1"));
     QTRY_COMPARE(QApplication::focusWidget(), d.address);
 
+    // Back after a refusal: what was typed stays, the keyboard in the field to correct, its
+    // text selected for typing over.
+    for (const auto field : {AAddInstrumentView::PasswordField, AAddInstrumentView::AddressField}) {
+        d.controller->hideView();
+        d.controller->showPleaseWait(QStringLiteral("Please wait. Connecting..."));
+        QTRY_VERIFY(d.dialog->isHidden());
+        d.controller->hidePleaseWait();
+        d.controller->showViewToCorrect(field);
+        QLineEdit *corrected = field == AAddInstrumentView::PasswordField ? d.password : d.address;
+        QTRY_VERIFY(d.dialog->isVisible());
+        QTRY_COMPARE(QApplication::focusWidget(), corrected);
+        QCOMPARE(corrected->selectedText(), corrected->text());
+        QCOMPARE(d.address->text(), QStringLiteral("10.0.0.17"));
+        QCOMPARE(d.password->text(), QStringLiteral("pw 1"));
+        QTRY_VERIFY(pleaseWaitBox()->isHidden());
+    }
+
     // A close request from the window system leaves it to the operation.
     QVERIFY(!d.dialog->close());
     QVERIFY(d.dialog->isVisible());

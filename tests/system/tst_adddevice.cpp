@@ -3,9 +3,13 @@
 
 #include <KivTest.h>
 
+#include <AAddInstrumentView.h>
+#include <AddInstrumentViewController.h>
+#include <ConfigController.h>
 #include <InstrumentManager.h>
 #include <KivUtils.h>
 #include <SystemConfigXml.h>
+#include <SystemController.h>
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -87,32 +91,37 @@ void TestAddDevice::refusals_data()
     QTest::addColumn<QString>("typedAddress"); // empty: the meter's
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message"); // %1: the address
+    QTest::addColumn<bool>("triedAgain"); // with the meter's password; else CANCEL
 
     const QStringList two{"Program 1", "Program 2"};
     QTest::newRow("wrong password") << QList<InstrumentConfig>() << "Studio" << two << -1 << ""
                                     << "wrong"
                                     << "Could not add device because the password is incorrect. "
-                                       "%1 refused the login.";
+                                       "%1 refused the login."
+                                    << true;
     QTest::newRow("address out of range")
         << QList<InstrumentConfig>() << "Studio" << two << -1 << "192.168.1.300"
         << "pw"
-        << "Invalid ip address or password.";
+        << "Invalid ip address or password." << false;
     QTest::newRow("meter never says yes") << QList<InstrumentConfig>() << "Studio" << two << 7 << ""
                                           << "pw"
                                           << "Add device operation timed out. %1 answered, but "
-                                             "not with its configuration.";
+                                             "not with its configuration."
+                                          << false;
     QTest::newRow("20 audiogroups at most")
         << QList<InstrumentConfig>{archive("Archive", numbered("Old", 18))} << "Studio"
         << numbered("New", 3) << -1 << ""
         << "pw"
         << "Could not add device. You tried to add 3 audiogroups, and that is 1 more than the "
-           "maximum allowed.";
+           "maximum allowed."
+        << false;
     QTest::newRow("same database file")
         << QList<InstrumentConfig>{archive("Studio 1", {"Main"})} << "Studio1"
         << QStringList{"Main", "Backup"} << -1 << ""
         << "pw"
         << "Could not add device Studio1 because its audiogroup Main would use the same database "
-           "file as the audiogroup Main of Studio 1.";
+           "file as the audiogroup Main of Studio 1."
+        << false;
     // I__StudioA__<source>_kivDb.db of 206 bytes: one more than the store's longest names allow.
     const QString tooLong(185, QLatin1Char('x'));
     QTest::newRow("audiogroup name a byte too long")
@@ -122,7 +131,8 @@ void TestAddDevice::refusals_data()
            "The audiogroup \"" +
                tooLong.left(64) +
                "...\" is left out: its name is too long for a file name (its database file's "
-               "name would have 206 bytes, at most 205).";
+               "name would have 206 bytes, at most 205)."
+        << false;
 }
 
 void TestAddDevice::refusals()
@@ -134,6 +144,7 @@ void TestAddDevice::refusals()
     QFETCH(QString, typedAddress);
     QFETCH(QString, password);
     QFETCH(QString, message);
+    QFETCH(bool, triedAgain);
 
     SimulatedMeter meter(0);
     meter->setInstrumentName(meterName);
@@ -158,16 +169,34 @@ void TestAddDevice::refusals()
                                         password),
              0);
     QVERIFY2(m_harness.waitForAlert(message), qPrintable(m_harness.system()->alerts().join('\n')));
-    QVERIFY(m_harness.waitForIdle());
+    // The dialog is back for a corrected try, and goes only on CANCEL or a success.
+    QWidget *dialog = front->getAddInstrumentViewController()->getView();
+    QTRY_VERIFY(dialog->isVisible());
+    QVERIFY(m_harness.waitForCycles(3));
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(front->getSystemController()->getConfigController().operationCount(), 1);
     QCOMPARE(m_harness.system()->alerts(), QStringList{message});
     QCOMPARE(m_harness.system()->pleaseWaitTexts(), QStringList{kPleaseWait});
+    const int requests = meter->requestCount(QStringLiteral("/getConfiguration"));
+    if (triedAgain) {
+        QCOMPARE(front->submitAddInstrument(meter.address(), QStringLiteral("pw")), 0);
+        QVERIFY2(m_harness.waitForAlert(QStringLiteral("Instrument successfully added")),
+                 qPrintable(m_harness.system()->alerts().join('\n')));
+        QVERIFY(m_harness.waitForIdle());
+        QTRY_VERIFY(dialog->isHidden());
+        QVERIFY(front->getSystemConfig().hasInstrument(meterName));
+        return;
+    }
+    QCOMPARE(front->cancelAddInstrument(), 0);
+    QVERIFY(m_harness.waitForIdle());
+    QTRY_VERIFY(dialog->isHidden());
+    QCOMPARE(m_harness.system()->alerts(), QStringList{message});
 
     // Nothing changed, neither in memory nor on disk.
     QCOMPARE(front->getSystemConfig().getInstruments().size(), configured.size());
     QCOMPARE(SystemHarness::storedConfig().getInstruments().size(), configured.size());
     QVERIFY(!QFile::exists(getAgDbFilePath(meterName, meterGroups.last())));
 
-    const int requests = meter->requestCount(QStringLiteral("/getConfiguration"));
     if (meterStatus == 7) {
         // One request every 2000 ms until 8000 ms after the submit.
         QVERIFY2(clock.elapsed() >= 8000, qPrintable(QString::number(clock.elapsed())));

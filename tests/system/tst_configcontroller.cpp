@@ -424,6 +424,9 @@ void TestConfigController::addDeviceAgainstMeterReplies()
     QStringList pleaseWait;
     connect(&view, &AddInstrumentViewController::showPleaseWaitDialog,
             [&pleaseWait](const QString &text) { pleaseWait << text; });
+    QList<AAddInstrumentView::Field> corrected;
+    connect(&view, &AddInstrumentViewController::showToCorrect,
+            [&corrected](AAddInstrumentView::Field field) { corrected << field; });
 
     MeterSimulator meter;
     meter.setInstrumentName(meterName);
@@ -449,9 +452,17 @@ void TestConfigController::addDeviceAgainstMeterReplies()
         QVERIFY(alerts(fake).isEmpty());
         return;
     }
-    QVERIFY(operation.isFinished());
     QCOMPARE(alerts(fake), QStringList{message});
     const bool added = message == QLatin1String("Instrument successfully added");
+    // A refusal brings the dialog back, the keyboard in the field to correct, and waits.
+    QCOMPARE(operation.isFinished(), added);
+    if (!added) {
+        QCOMPARE(operation.getState(), int(AddInstrumentConfigManagementOperation::StateWaiting));
+        QCOMPARE(corrected, QList<AAddInstrumentView::Field>{
+                                message.contains(QLatin1String("password is incorrect"))
+                                    ? AAddInstrumentView::PasswordField
+                                    : AAddInstrumentView::AddressField});
+    }
     QCOMPARE(fake.appliedConfigs().size(), added ? 1 : 0);
     if (added) {
         const InstrumentConfig stored = fake.getSystemConfig().getInstrument(meterName);
@@ -501,13 +512,33 @@ void TestConfigController::addDeviceFailureNamesAddressAndCause()
     loopback.status = status;
     operation.submit(QStringLiteral("10.0.0.5"), QStringLiteral("pw"));
     loopback.run(operation, 4);
-    QCOMPARE(operation.isFinished(), !deadlinePasses);
+    QCOMPARE(alerts(fake).isEmpty(), deadlinePasses);
     if (deadlinePasses) {
         operation.setDeadline(0);
         loopback.run(operation, 2);
     }
-    QVERIFY(operation.isFinished());
+    // Told, and back to the dialog for another address: the operation goes on.
     QCOMPARE(alerts(fake), QStringList{message});
+    QVERIFY(!operation.isFinished());
+    QCOMPARE(operation.getState(), int(AddInstrumentConfigManagementOperation::StateWaiting));
+    QCOMPARE(operation.getDeadline(), AConfigManagementOperation::kNoDeadline);
+
+    // A late answer to the refused try is not taken for the next one.
+    const int asked = loopback.urls.size();
+    loopback.networkError = 0;
+    loopback.status = -1;
+    operation.submit(QStringLiteral("10.0.0.5"), QStringLiteral("pw"));
+    operation.run();
+    operation.run();
+    QCOMPARE(loopback.urls.size(), asked + 1);
+    const QString late = QString(loopback.replies.last()).replace(
+        QRegularExpression("<reqid>[^<]*</reqid>"), QStringLiteral("<reqid>7:0</reqid>"));
+    operation.onNetworkReply(0, ARequest::GETCONFIG, &late);
+    operation.run();
+    QCOMPARE(operation.getState(), int(AddInstrumentConfigManagementOperation::StateConnecting));
+    loopback.run(operation, 4);
+    QVERIFY(operation.isFinished());
+    QCOMPARE(alerts(fake).last(), QStringLiteral("Instrument successfully added"));
 }
 
 void TestConfigController::refusesNamesTheFileCannotCarry_data()
@@ -546,9 +577,8 @@ void TestConfigController::refusesNamesTheFileCannotCarry()
                        "<SourceName>%2</SourceName></DataSource></LoudnessMeasurement></response>")
             .arg(name, source);
     operation.onNetworkReply(0, ARequest::GETCONFIG, &reply);
-    for (int cycle = 0; cycle < 4 && !operation.isFinished(); ++cycle)
+    for (int cycle = 0; cycle < 4 && alerts(fake).isEmpty(); ++cycle)
         operation.run();
-    QVERIFY(operation.isFinished());
     QCOMPARE(alerts(fake), QStringList{message});
     QVERIFY(fake.appliedConfigs().isEmpty());
 }
@@ -640,7 +670,8 @@ void TestConfigController::failedPauseChangesNothing()
         for (int cycle = 0; cycle < 4 && !operation->isFinished(); ++cycle)
             operation->run();
 
-    QVERIFY(operation->isFinished());
+    // The add-device dialog is back for another try.
+    QCOMPARE(operation->isFinished(), type != ConfigController::AddInstrument);
     QVERIFY2(
         clock.elapsed() >= AConfigManagementOperation::kPauseWaitMs,
         qPrintable(QStringLiteral("%1 ms: %2").arg(clock.elapsed()).arg(alerts(fake).join(';'))));
