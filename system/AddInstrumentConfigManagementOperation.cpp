@@ -193,8 +193,7 @@ void AddInstrumentConfigManagementOperation::stepConnecting()
         }
     }
     if (!isValidAddress(m_address)) {
-        refuse(QStringLiteral("Invalid ip address or password."),
-               AAddInstrumentView::AddressField);
+        refuse(QStringLiteral("Invalid ip address or password."), AAddInstrumentView::AddressField);
         return;
     }
     // One form of an address is sent and stored, however it was typed.

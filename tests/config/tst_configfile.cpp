@@ -389,8 +389,7 @@ private slots:
                                                 "not log until a valid %1 is saved there: "
                                                 "close KIV, correct <%2> in %3 and "
                                                 "start KIV again.")
-                                     .arg(what, field,
-                                          QDir::toNativeSeparators(configPath()))) &&
+                                     .arg(what, field, QDir::toNativeSeparators(configPath()))) &&
                     !box.contains(QStringLiteral("changed")),
                 qPrintable(box));
         }

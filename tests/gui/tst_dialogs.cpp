@@ -285,9 +285,10 @@ void TestDialogs::alertBoxShowsALongPathWhole()
     QCOMPARE(shown.remove(QLatin1Char(' ')), QString(text).remove(QLatin1Char(' ')));
     QCOMPARE(lines.filter(path).size(), fitsALine ? 1 : 0);
     QVERIFY(lines.size() >= (fitsALine ? 3 : 4));
-    QVERIFY2(label->contentsRect().height() >= lines.size() * metrics.height(),
-             qPrintable(QStringLiteral("%1 < %2 lines").arg(label->contentsRect().height())
-                            .arg(lines.size())));
+    QVERIFY2(
+        label->contentsRect().height() >= lines.size() * metrics.height(),
+        qPrintable(
+            QStringLiteral("%1 < %2 lines").arg(label->contentsRect().height()).arg(lines.size())));
     QVERIFY(box.rect().contains(label->geometry().translated(label->parentWidget()->pos())));
 }
 

@@ -86,8 +86,6 @@ QStringList alerts(const FakeSystem &fake)
     return texts;
 }
 
-
-
 InstrumentConfig instrument(const QString &name, const QString &address, const QStringList &groups,
                             bool imported)
 {
@@ -231,28 +229,25 @@ void TestConfigController::showsTheResultOnTheNextCycle_data()
 
     const auto information = QList<AlertSign>{AlertSign::Information};
     const auto warning = QList<AlertSign>{AlertSign::Warning};
-    QTest::newRow("completes") << 2 << true << qint64(0) << false
-                               << QStringList{"step 4", "step 4"} << QStringList{"done 4"}
-                               << information;
+    QTest::newRow("completes") << 2 << true << qint64(0) << false << QStringList{"step 4", "step 4"}
+                               << QStringList{"done 4"} << information;
     QTest::newRow("silent") << 1 << false << qint64(0) << false << QStringList{"step 4"}
                             << QStringList{} << QList<AlertSign>{};
     QTest::newRow("deadline passes while running")
         << 0 << true << qint64(-1) << false << QStringList{"step 4", "abort 4"}
         << QStringList{"Add device operation timed out."} << warning;
-    QTest::newRow("deadline passes after the end") << 1 << true << qint64(-1) << false
-                                                   << QStringList{"step 4"}
-                                                   << QStringList{"done 4"} << information;
+    QTest::newRow("deadline passes after the end")
+        << 1 << true << qint64(-1) << false << QStringList{"step 4"} << QStringList{"done 4"}
+        << information;
     // A success with a warning says the warning first.
     const QString notSaved =
         QStringLiteral("The change is in use, but could not be saved to %1 (File too large). "
                        "It is saved as soon as the file can be written.")
             .arg(QDir::toNativeSeparators(getDataFolderFilePath(systemConfigFileName())));
-    QTest::newRow("completes, not saved") << 1 << true << qint64(0) << true
-                                          << QStringList{"step 4"}
+    QTest::newRow("completes, not saved") << 1 << true << qint64(0) << true << QStringList{"step 4"}
                                           << QStringList{notSaved + "\ndone 4"} << warning;
-    QTest::newRow("silent, not saved") << 1 << false << qint64(0) << true
-                                       << QStringList{"step 4"} << QStringList{notSaved}
-                                       << warning;
+    QTest::newRow("silent, not saved") << 1 << false << qint64(0) << true << QStringList{"step 4"}
+                                       << QStringList{notSaved} << warning;
 }
 
 void TestConfigController::showsTheResultOnTheNextCycle()
@@ -531,8 +526,9 @@ void TestConfigController::addDeviceFailureNamesAddressAndCause()
     operation.run();
     operation.run();
     QCOMPARE(loopback.urls.size(), asked + 1);
-    const QString late = QString(loopback.replies.last()).replace(
-        QRegularExpression("<reqid>[^<]*</reqid>"), QStringLiteral("<reqid>7:0</reqid>"));
+    const QString late = QString(loopback.replies.last())
+                             .replace(QRegularExpression("<reqid>[^<]*</reqid>"),
+                                      QStringLiteral("<reqid>7:0</reqid>"));
     operation.onNetworkReply(0, ARequest::GETCONFIG, &late);
     operation.run();
     QCOMPARE(operation.getState(), int(AddInstrumentConfigManagementOperation::StateConnecting));
