@@ -564,8 +564,12 @@ void AgController::exportStep()
         const bool cancelledButCompleted =
             m_exportManager->isCancelRequested() && m_exportManager->isCompleted();
         ASystem *system = ASystem::instance();
-        if (!cancelledButCompleted && system)
-            system->showAlert(m_exportManager->getMessage());
+        if (!cancelledButCompleted && system) {
+            if (m_exportManager->isCompleted())
+                system->showSuccess(m_exportManager->getMessage());
+            else
+                system->showAlert(m_exportManager->getMessage());
+        }
         m_exportManager->reset();
         return;
     }
