@@ -39,11 +39,16 @@ CharacterReference read(const Unit *p, const Unit *end)
     const int base = end - p > 2 && p[2] == 'x' ? 16 : 10;
     const Unit *digits = p + (base == 16 ? 3 : 2);
     const Unit *q = digits;
-    // Leading zeros add nothing, and any longer number is beyond Unicode: the value stops
-    // growing there, so a long string of digits cannot overflow it.
+    // Leading zeros add nothing. A value past U+10FFFF is refused at once, whatever follows:
+    // more digits only make it larger, and a document read in pieces need not hold them.
     char32_t value = 0;
-    for (int d; q < end && (d = digitValue(uint(*q), base)) >= 0; ++q)
-        value = value >= kBeyondUnicode ? value : value * char32_t(base) + char32_t(d);
+    for (int d; q < end && (d = digitValue(uint(*q), base)) >= 0; ++q) {
+        value = value * char32_t(base) + char32_t(d);
+        if (value >= kBeyondUnicode) {
+            ref.length = int(q - p) + 1;
+            return ref;
+        }
+    }
     if (q == end) {
         ref.unfinished = true;
         return ref;
@@ -53,6 +58,19 @@ CharacterReference read(const Unit *p, const Unit *end)
     ref.length = int(q - p) + 1;
     ref.character = isXmlCharacter(value) ? value : 0;
     return ref;
+}
+
+// The leading zeros after the first of the reference at p[0] == '&' (its digits begin at
+// p[*digits]): they add nothing to its value.
+int extraZeros(const ushort *p, const ushort *end, int *digits)
+{
+    if (end - p < 3 || p[1] != '#')
+        return 0;
+    *digits = p[2] == 'x' ? 3 : 2;
+    const ushort *q = p + *digits;
+    while (q < end && *q == '0')
+        ++q;
+    return std::max(0, int(q - p) - *digits - 1);
 }
 
 // Comments, CDATA sections and processing instructions: how each opens and closes.
@@ -71,9 +89,10 @@ constexpr quint64 bit(char c)
 
 // The characters that change what follows, all below 64: in text, in a tag, in a quoted
 // value of a tag.
-constexpr quint64 kTextStops = bit('<') | bit('&') | bit('\n');
-constexpr quint64 kTagStops = bit('<') | bit('>') | bit('"') | bit('\'') | bit('\n');
-constexpr quint64 kQuotedStops = bit('"') | bit('\'') | bit('&') | bit('\n');
+constexpr quint64 kLineEnds = bit('\n') | bit('\r');
+constexpr quint64 kTextStops = bit('<') | bit('&') | kLineEnds;
+constexpr quint64 kTagStops = bit('<') | bit('>') | bit('"') | bit('\'') | kLineEnds;
+constexpr quint64 kQuotedStops = bit('"') | bit('\'') | bit('&') | kLineEnds;
 
 // The kind of the one the text opens, -1 for none.
 int openingKind(const QStringRef &opening)
@@ -122,8 +141,11 @@ bool spellOutCharacterReferences(QString *piece, ReferenceSpelling *spelling, bo
                                  QString *error, int *line, int *column)
 {
     ReferenceSpelling &state = *spelling;
+    const int heldSize = state.held.size();
+    const qint64 heldZeros = state.heldZeros;
     const QString text = state.held.isEmpty() ? *piece : state.held + *piece;
     state.held.clear();
+    state.heldZeros = 0;
     const int n = text.size();
     const ushort *p = text.utf16();
     // Comments, CDATA sections and processing instructions hold no references; in a tag or
@@ -135,13 +157,23 @@ bool spellOutCharacterReferences(QString *piece, ReferenceSpelling *spelling, bo
     // The line breaks passed, and where the last line starts.
     int breaks = 0;
     int lineStart = 0;
+    // A line ends at "\n", "\r\n" or a "\r" alone (XML 1.0 2.11), as Qt's reader counts them.
+    const auto lineBreak = [&](int j) {
+        if (p[j] == '\r' || !(j > 0 ? p[j - 1] == '\r' : state.afterCr))
+            ++breaks;
+        lineStart = j + 1;
+    };
     const auto passLines = [&](int from, int to) {
         for (int j = from; j < to; ++j) {
-            if (p[j] == '\n') {
-                ++breaks;
-                lineStart = j + 1;
-            }
+            if (p[j] == '\n' || p[j] == '\r')
+                lineBreak(j);
         }
+    };
+    // The column in the document, from 0, of text[j]: the held reference's text stands for
+    // more zeros than it keeps.
+    const auto columnOf = [&](int j) {
+        const qint64 before = breaks > 0 ? 0 : state.column + (j >= heldSize ? heldZeros : 0);
+        return before + j - lineStart;
     };
     int i = 0;
     if (!state.cut.isEmpty()) {
@@ -196,9 +228,9 @@ bool spellOutCharacterReferences(QString *piece, ReferenceSpelling *spelling, bo
         if (i == n)
             break;
         const ushort c = p[i];
-        if (c == '\n') {
-            ++breaks;
-            lineStart = ++i;
+        // The only stops below ' '.
+        if (c < ' ') {
+            lineBreak(i++);
             continue;
         }
         if (c == '<' && !state.quote) {
@@ -236,15 +268,24 @@ bool spellOutCharacterReferences(QString *piece, ReferenceSpelling *spelling, bo
             if (ref.length > 0 && ref.character == 0) {
                 *error = QStringLiteral("reference to a character not allowed in XML");
                 *line = clamped(state.lines + breaks + 1);
-                *column = clamped((breaks > 0 ? 0 : state.column) + i - lineStart + 1);
+                *column = clamped(columnOf(i) + 1);
                 return false;
             }
-            if (ref.length > 0 && ref.character > 0xFFFF) {
+            int digits = 0;
+            const int zeros = ref.length > 0 ? extraZeros(p + i, p + n, &digits) : 0;
+            if (ref.character > 0xFFFF) {
                 out.append(text.midRef(copied, i - copied));
                 const uint character = ref.character;
                 out.append(QString::fromUcs4(&character, 1));
                 i += ref.length;
                 copied = i;
+                continue;
+            }
+            if (zeros > 0) {
+                // Passed on as a held one is, whatever the pieces.
+                out.append(text.midRef(copied, i + digits - copied));
+                copied = i + digits + zeros;
+                i += ref.length;
                 continue;
             }
         }
@@ -253,8 +294,16 @@ bool spellOutCharacterReferences(QString *piece, ReferenceSpelling *spelling, bo
     // Only a piece to come needs the place.
     if (!last) {
         state.lines += breaks;
-        state.column = breaks > 0 ? held - lineStart : state.column + held;
+        state.column = columnOf(held);
+        if (held > 0)
+            state.afterCr = p[held - 1] == '\r';
+        // Only what decides the reference: however many zeros it begins with, what is held
+        // stays a few characters.
+        int digits = 0;
+        const int zeros = extraZeros(p + held, p + n, &digits);
         state.held = text.mid(held);
+        state.held.remove(digits, zeros);
+        state.heldZeros = (held == 0 ? heldZeros : 0) + zeros;
     }
     if (copied > 0) {
         out.append(text.midRef(copied, held - copied));

@@ -10,7 +10,8 @@
 struct CharacterReference
 {
     // From "&" to ";"; 0 when the text holds no reference of that form (a malformed one is
-    // the reader's to refuse).
+    // the reader's to refuse). One refused for a value past U+10FFFF ends at the digit that
+    // takes it there, whatever follows.
     int length = 0;
     // 0, which XML never allows, for a reference to a code point it does not allow.
     char32_t character = 0;
@@ -25,16 +26,20 @@ CharacterReference readCharacterReference(const ushort *p, const ushort *end);
 // Qt's simple XML reader keeps only the low 16 bits of a character reference and takes any
 // code point: before it reads the document, each reference beyond the Basic Multilingual
 // Plane in text or in a quoted value is written as the character itself, and a reference to
-// a code point XML does not allow is refused. False, with the reason and the place, for
-// such a document.
+// a code point XML does not allow is refused; leading zeros after a reference's first one are
+// dropped. False, with the reason and the place (lines ended as XML ends them), for such a
+// document.
 bool spellOutCharacterReferences(QString *document, QString *error, int *line, int *column);
 
 // Where the writing out stands in a document handed over in pieces.
 struct ReferenceSpelling
 {
     // The start of a reference at the end of the last piece, which the next one may finish:
-    // not yet passed on.
+    // not yet passed on. Its leading zeros after the first are dropped, as they are from any
+    // reference passed on, so it stays a few characters however long the reference is;
+    // heldZeros counts them for the place.
     QString held;
+    qint64 heldZeros = 0;
     // The end of the last piece, passed on, that may begin a comment, CDATA section or
     // processing instruction ("<!-") or, inside one, its close ("--"): the next one tells.
     QString cut;
@@ -42,9 +47,11 @@ struct ReferenceSpelling
     ushort quote = 0;
     // Inside a comment, CDATA section or processing instruction: which one; -1 elsewhere.
     int skipped = -1;
-    // In the text passed on: its line breaks and the characters after the last one.
+    // In the document so far: its line breaks and the characters after the last one, and
+    // whether it ends with "\r" (a "\n" next is the same line break).
     qint64 lines = 0;
     qint64 column = 0;
+    bool afterCr = false;
 };
 
 // The same for a document read in pieces, each written out as it comes: a reference that the

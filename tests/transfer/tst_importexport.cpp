@@ -4,6 +4,7 @@
 #include <AgConfig.h>
 #include <AgDataVector.h>
 #include <AgViolations.h>
+#include <CharacterReference.h>
 #include <DBExportManager.h>
 #include <DBImportManager.h>
 #include <ImportFixtures.h>
@@ -490,6 +491,65 @@ private slots:
         QCOMPARE(list ? list->size() : -1, samples);
         const XmlSampleList where = streamed.getSampleList(source);
         QCOMPARE(where.listStart < 0 ? -1 : int(where.count), samples);
+    }
+
+    void referenceAcrossManyPieces_data()
+    {
+        QTest::addColumn<QString>("lineEnd");
+        QTest::addColumn<QString>("end");
+        // "line, column" of the refused reference; empty when none is.
+        QTest::addColumn<QString>("refused");
+        // Its '&' stands after 1024000 zeros and "65;".
+        const QString after = QStringLiteral("2, 1024009");
+        const QString lf = QStringLiteral("\n");
+        QTest::newRow("to a character") << lf << "65;</b></a>" << QString();
+        QTest::newRow("past U+10FFFF") << lf << "1114112;</b></a>" << QStringLiteral("2, 4");
+        QTest::newRow("a refused one after it") << lf << "65;&#0;</b></a>" << after;
+        QTest::newRow("lines ended by CR") << QStringLiteral("\r") << "65;&#0;</b></a>" << after;
+        QTest::newRow("a CR LF cut by a piece's end")
+            << QStringLiteral("\r\n") << "65;&#0;</b></a>" << after;
+    }
+    // A reference that many pieces of a file cut is held as what decides it, not as its text,
+    // so that the import of a name of many megabytes of zeros takes time and memory in
+    // proportion to it; the pieces pass on what the whole text does, and a refusal names the
+    // place in the document.
+    void referenceAcrossManyPieces()
+    {
+        QFETCH(QString, lineEnd);
+        QFETCH(QString, end);
+        QFETCH(QString, refused);
+        const QString zeros(1024, QLatin1Char('0'));
+        const int zeroPieces = 1000;
+        const QStringList first{"<a>" + lineEnd.left(1), lineEnd.mid(1) + "<b>&#"};
+        ReferenceSpelling spelling;
+        QString passed;
+        QString error;
+        int line = 0;
+        int column = 0;
+        bool read = true;
+        for (int i = 0; read && i < zeroPieces + 3; ++i) {
+            QString piece = i < 2 ? first[i] : i < zeroPieces + 2 ? zeros : end;
+            read = spellOutCharacterReferences(&piece, &spelling, i == zeroPieces + 2, &error,
+                                               &line, &column);
+            passed += piece;
+            QVERIFY2(spelling.held.size() <= 12, qPrintable(spelling.held.left(20)));
+        }
+        QString whole = first.join(QString()) + zeros.repeated(zeroPieces) + end;
+        QString wholeError;
+        int wholeLine = 0;
+        int wholeColumn = 0;
+        const bool wholeRead =
+            spellOutCharacterReferences(&whole, &wholeError, &wholeLine, &wholeColumn);
+        QCOMPARE(read, refused.isEmpty());
+        QCOMPARE(wholeRead, read);
+        if (read) {
+            QCOMPARE(passed, whole);
+            QCOMPARE(passed, "<a>" + lineEnd + "<b>&#065;</b></a>");
+            return;
+        }
+        QCOMPARE(QStringLiteral("%1, %2").arg(line).arg(column), refused);
+        QCOMPARE(QStringLiteral("%1, %2").arg(wholeLine).arg(wholeColumn), refused);
+        QCOMPARE(error, wholeError);
     }
 
     void exportWritesALevelZeroFileThatImportsBack_data()
