@@ -459,6 +459,11 @@ private slots:
                           QStringLiteral("<!-- &#0; --><LoudnessMeasurement>"));
         QTest::newRow("a comment's end split between two pieces of the file")
             << straddlingPieces(commented, QStringLiteral("-->"), 2) << true << 20 << emojiName;
+        QString cdata = named;
+        cdata.replace(QStringLiteral("<LoudnessMeasurement>"),
+                      QStringLiteral("<![CDATA[ > &#0; ]]><LoudnessMeasurement>"));
+        QTest::newRow("a CDATA section's opening split between two pieces of the file")
+            << straddlingPieces(cdata, QStringLiteral("<![CDATA["), 4) << true << 20 << emojiName;
         const QString forbidden =
             exportXml(kInstrument, {QStringLiteral("a&#0;b")}, samples(kT0, 20));
         QTest::newRow("a reference to U+0000") << forbidden << false << -1 << QString();
