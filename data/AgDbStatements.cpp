@@ -1,5 +1,7 @@
 #include "AgDbStatements.h"
 
+#include "KivUtils.h"
+
 #define KIV_SQL_TEXT(name, text)                                                                   \
     const QString &name()                                                                          \
     {                                                                                              \
@@ -54,6 +56,12 @@ KIV_SQL_TEXT(insertConfig,
 KIV_SQL_TEXT(selectLatestConfig,
              "SELECT timestamp, instrumentName, agSourceName, rawXml FROM config ORDER BY "
              "timestamp DESC LIMIT 1;")
+QStringList createLevelZeroOnlyTables()
+{
+    return {createLevelTable().arg(agDataZoomLevelTableName(0)), createEventsTable(),
+            createConfigTable(), createVersionTable()};
+}
+
 KIV_SQL_TEXT(
     insertVersion,
     "INSERT OR REPLACE INTO Version (dbVersion, creator, creatorVersion) VALUES (?, ?, ?);")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // SQL texts of an audiogroup database file, built once on first use and never changed.
 // "%1" stands for a level table's name (agDataZoomLevelTableName). Import and export read
@@ -12,6 +13,9 @@ const QString &createLevelTable();
 const QString &createEventsTable();
 const QString &createConfigTable();
 const QString &createVersionTable();
+// The tables every file has, in the order they are made: a file written level 0 only (an
+// export's) has these alone.
+QStringList createLevelZeroOnlyTables();
 
 // Per level table ("%1"); :from is parameter 1, :to parameter 2.
 const QString &insertLevelRow();

@@ -116,10 +116,7 @@ void SQLiteAgDataModel::ensureVersionRow()
 
 int SQLiteAgDataModel::createTables()
 {
-    const QString creates[] = {AgDbSql::createLevelTable().arg(agDataZoomLevelTableName(0)),
-                               AgDbSql::createEventsTable(), AgDbSql::createConfigTable(),
-                               AgDbSql::createVersionTable()};
-    for (const QString &create : creates) {
+    for (const QString &create : AgDbSql::createLevelZeroOnlyTables()) {
         const int rc = exec(create);
         if (rc != SQLITE_OK) {
             logOpenFailure(rc, QStringLiteral("cannot create its tables (%1)")

@@ -33,17 +33,16 @@ bool exists(const QString &path)
     return info.exists() || info.isSymLink();
 }
 
-// Whether the file at part is the one the export made (made, the identity the mark holds):
-// anything else of that name is the user's, and stays.
+// Whether the file at part is the one the export made (made, the identity the mark holds, if
+// any): anything else of that name is the user's, and stays. The identity tells only while the
+// file system keeps its numbers; one remounted (a stick, a network share, a reboot) numbers its
+// files afresh, and then what the file holds tells.
 bool madeByTheExport(const QString &target, const QString &part, const QByteArray &made)
 {
     if (QDir::isRelativePath(target) || isInDataFolderTree(target))
         return false;
-    if (!made.isEmpty())
-        return DBExportManager::fileIdentity(part) == made;
-    // Marked before the file was made: only the empty file an export begins with.
-    const QFileInfo info(part);
-    return !info.isSymLink() && info.isFile() && info.size() == 0;
+    return (!made.isEmpty() && DBExportManager::fileIdentity(part) == made) ||
+           DBExportManager::isLeftOverExportFile(part);
 }
 
 // What became of the temporary file, as a clause of the text; empty when there was none.
@@ -75,9 +74,12 @@ QString UnfinishedExports::clear(const SystemConfig &config)
                                  ? QStringLiteral("an audiogroup no longer configured")
                                  : audiogroup;
         QString text;
-        // The file the export made holds the target's name only once it was whole.
+        // The file the export made holds the target's name only once it was whole, and then
+        // none is left under the temporary name: a remount may give the target the number the
+        // temporary file had.
         const bool completed = !mark.otherPath.isEmpty() && !mark.detail.isEmpty() &&
-                               DBExportManager::fileIdentity(mark.otherPath) == mark.detail;
+                               DBExportManager::fileIdentity(mark.otherPath) == mark.detail &&
+                               !exists(DBExportManager::partPathOf(mark.otherPath));
         if (completed) {
             text = QStringLiteral("The export of %1 to \"%2\" completed before KIV ended.")
                        .arg(what, QDir::toNativeSeparators(mark.otherPath));

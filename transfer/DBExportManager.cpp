@@ -2,6 +2,7 @@
 
 #include <AAgDataModel.h>
 #include <AgDataVector.h>
+#include <AgDbStatements.h>
 #include <KivUtils.h>
 #include <ORQLogging.h>
 #include <SystemConfig.h>
@@ -10,6 +11,10 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QSet>
+#include <QUrl>
+
+#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -90,6 +95,44 @@ bool lockedByAnExport(const QString &path)
     const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
     ::close(fd);
     return locked;
+}
+
+// The tables of a database as SQLite keeps them ("type name sql" each); false when they could
+// not all be read.
+bool readSchema(sqlite3 *db, QSet<QString> *rows)
+{
+    sqlite3_stmt *select = nullptr;
+    if (sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master;", -1, &select,
+                           nullptr) != SQLITE_OK)
+        return false;
+    int rc = SQLITE_OK;
+    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
+        QStringList row;
+        for (int column = 0; column < 3; ++column)
+            row << QString::fromUtf8(
+                reinterpret_cast<const char *>(sqlite3_column_text(select, column)));
+        rows->insert(row.join(QLatin1Char(' ')));
+    }
+    sqlite3_finalize(select);
+    return rc == SQLITE_DONE;
+}
+
+// What an export's file holds of tables, made by the statements the store makes them with.
+const QSet<QString> &exportSchema()
+{
+    static const QSet<QString> schema = [] {
+        QSet<QString> rows;
+        sqlite3 *db = nullptr;
+        bool made = sqlite3_open(":memory:", &db) == SQLITE_OK;
+        for (const QString &create : AgDbSql::createLevelZeroOnlyTables())
+            made = made && sqlite3_exec(db, create.toUtf8().constData(), nullptr, nullptr,
+                                        nullptr) == SQLITE_OK;
+        if (!made || !readSchema(db, &rows))
+            rows.clear();
+        sqlite3_close(db);
+        return rows;
+    }();
+    return schema;
 }
 
 std::function<void()> &renamedHook()
@@ -175,6 +218,32 @@ QByteArray DBExportManager::fileIdentity(const QString &path)
     struct stat info = {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? identityOf(info)
                                                                     : QByteArray();
+}
+
+bool DBExportManager::isLeftOverExportFile(const QString &path)
+{
+    struct stat info = {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
+        lockedByAnExport(path))
+        return false;
+    if (info.st_size == 0)
+        return true;
+    // Read only, and taken as it lies: a journal beside it is not played into it, nor is any
+    // file made beside it.
+    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + "?immutable=1";
+    sqlite3 *db = nullptr;
+    QSet<QString> rows;
+    const bool read = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                                      nullptr) == SQLITE_OK &&
+                      readSchema(db, &rows);
+    sqlite3_close(db);
+    if (!read || rows.isEmpty() || exportSchema().isEmpty())
+        return false;
+    for (const QString &row : qAsConst(rows)) {
+        if (!exportSchema().contains(row))
+            return false;
+    }
+    return true;
 }
 
 void DBExportManager::setRenamedHook(std::function<void()> hook)
@@ -410,7 +479,7 @@ void DBExportManager::createDestination()
     if (marked && !ExportMarker::addDetail(dbPath(), m_partIdentity, &problem))
         KIV_LOG(3,
                 "Export to %s: its mark %s could not name its temporary file (%s); the next start "
-                "after a kill will not remove it, nor know it as the target\n",
+                "after a kill will not know it under the target's name\n",
                 qUtf8Printable(m_destinationPath), qUtf8Printable(ExportMarker::pathFor(dbPath())),
                 qUtf8Printable(problem));
     auto destination = std::make_unique<AAgDataModel>();

@@ -63,6 +63,12 @@ public:
     // The device and inode of the file at path itself (not of a link's target), empty when
     // there is none: the temporary file keeps them when it takes the target's name.
     static QByteArray fileIdentity(const QString &path);
+    // Whether the file at path holds what an export writes, and no export writes it now: empty,
+    // as an export makes it, or an SQLite database with no tables but those of an export's file
+    // (some of them, where the export ended while making them). The file is read as it is,
+    // without its journals. Tells an export's temporary file whose identity a remount changed
+    // (a stick, a network share, a reboot) from a user's file of its name.
+    static bool isLeftOverExportFile(const QString &path);
     // Called once an export's file has taken the target's name, before its mark goes: a test
     // ends the program there. An empty function removes it.
     static void setRenamedHook(std::function<void()> hook);

@@ -676,18 +676,29 @@ private slots:
     {
         QTest::addColumn<bool>("replacing");
         QTest::addColumn<bool>("renamed");
-        QTest::newRow("a new file") << false << false;
-        QTest::newRow("over an earlier export") << true << false;
-        QTest::newRow("once the file took the target's name") << true << true;
+        // What a remount of the target's file system (a stick, a network share, a reboot) left
+        // of the identity the mark holds: empty, kept; "numbers of no file"; "the target's",
+        // the earlier export numbered as the temporary file was; "a user's file", numbers of no
+        // file and the temporary file replaced by a user's file of its name.
+        QTest::addColumn<QString>("remount");
+        QTest::newRow("a new file") << false << false << QString();
+        QTest::newRow("over an earlier export") << true << false << QString();
+        QTest::newRow("once the file took the target's name") << true << true << QString();
+        QTest::newRow("a new file, remounted") << false << false << "numbers of no file";
+        QTest::newRow("over an earlier export, remounted") << true << false << "the target's";
+        QTest::newRow("a user's file of its name, remounted") << false << false << "a user's file";
     }
     // The program killed while the slices are written: the target is as it was (absent, or the
     // earlier export), only the temporary file is left beside it, and the next start tells
-    // it and removes that file. Killed once the whole file has taken the target's name, the
-    // export is told as completed.
+    // it and removes that file, also where a remount changed its identity, but never a user's
+    // file of its name. Killed once the whole file has taken the target's name, the export is
+    // told as completed.
     void exportKilledDuringTheCopy()
     {
         QFETCH(bool, replacing);
         QFETCH(bool, renamed);
+        QFETCH(QString, remount);
+        const bool usersFile = remount == QLatin1String("a user's file");
         const std::vector<AgData> data = samples(kT0, 100000, 100, 36000);
         const QString target = file(QStringLiteral("export.db"));
         const QString part = target + QStringLiteral(".part");
@@ -719,21 +730,40 @@ private slots:
                      whole + QStringList{"export.db.part"});
         }
         const QByteArray exported = contentOf(target);
+        if (!remount.isEmpty()) {
+            const QByteArray identity = remount == QLatin1String("the target's")
+                                            ? DBExportManager::fileIdentity(target)
+                                            : QByteArray("0:0");
+            QVERIFY(ExportMarker::write(db, target, nullptr));
+            QVERIFY(ExportMarker::addDetail(db, identity, nullptr));
+        }
+        if (usersFile) {
+            QVERIFY(QFile::remove(part));
+            QVERIFY(writeFile(part, "a user's notes"));
+        }
 
         QVERIFY(m_harness.restart());
         const QString shown = QDir::toNativeSeparators(target);
+        const QString removed =
+            usersFile
+                ? QString()
+                : QStringLiteral(", and its incomplete copy \"%1.part\" was removed").arg(shown);
         const QString told =
             renamed ? QStringLiteral("The export of %1 %2 to \"%3\" completed before KIV ended.")
                           .arg(kStudio, kMain, shown)
                     : QStringLiteral("The export of %1 %2 to \"%3\" did not finish: KIV ended "
-                                     "during the copy. \"%3\" %4, and its incomplete copy "
-                                     "\"%3.part\" was removed. Please export the audiogroup "
+                                     "during the copy. \"%3\" %4%5. Please export the audiogroup "
                                      "again.")
                           .arg(kStudio, kMain, shown,
                                replacing ? QStringLiteral("was left as it was")
-                                         : QStringLiteral("was not written"));
+                                         : QStringLiteral("was not written"),
+                               removed);
         QVERIFY2(m_harness.waitForAlert(told),
                  qPrintable(m_harness.system()->alerts().join(QStringLiteral(" / "))));
+        if (usersFile) {
+            QCOMPARE(contentOf(part), QByteArray("a user's notes"));
+            QVERIFY(QFile::remove(part));
+        }
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), whole);
         QVERIFY(contentOf(target) == exported);
         QVERIFY(!QFileInfo::exists(db + QStringLiteral(".export")));
