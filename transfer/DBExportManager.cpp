@@ -343,8 +343,11 @@ void DBExportManager::discardUnfinished()
     if (!m_partMade)
         return;
     // The audiogroup goes (deleted, its meter deleted) or the program closes during the copy
-    // (Quit, a logout's SIGTERM). The mark stays, so that the next start tells it.
+    // (Quit, a logout's SIGTERM). The mark stays, so that the next start tells it; without the
+    // removed file's identity, which a file system mounted again may give the target.
     const bool removed = removePart();
+    if (removed)
+        ExportMarker::dropDetail(dbPath());
     KIV_LOG(2,
             "Export of %s %s to %s stopped before it finished: its audiogroup was removed or the "
             "program closed; %s %s\n",

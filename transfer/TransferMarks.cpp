@@ -57,6 +57,16 @@ bool appendToMark(const QString &path, const QByteArray &detail, QString *error)
     return written;
 }
 
+bool cutDetail(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        return false;
+    const int end = file.readAll().indexOf('\0');
+    // One truncation: a kill leaves the mark with its detail or without, never torn.
+    return end < 0 || (file.resize(end) && ::fsync(file.handle()) == 0);
+}
+
 bool removeMark(const QString &path)
 {
     if (!QFileInfo::exists(path))
@@ -104,6 +114,12 @@ bool TransferMarker<markPath>::addDetail(const QString &dbPath, const QByteArray
                                          QString *error)
 {
     return appendToMark(pathFor(dbPath), detail, error);
+}
+
+template <QString (*markPath)(const QString &)>
+bool TransferMarker<markPath>::dropDetail(const QString &dbPath)
+{
+    return cutDetail(pathFor(dbPath));
 }
 
 template <QString (*markPath)(const QString &)>

@@ -32,6 +32,8 @@ public:
     static bool write(const QString &dbPath, const QString &otherPath, QString *error);
     // Appends detail to the mark written before, synced; a kill during it leaves the path.
     static bool addDetail(const QString &dbPath, const QByteArray &detail, QString *error);
+    // Cuts the detail off again, synced; the path stays.
+    static bool dropDetail(const QString &dbPath);
     static bool remove(const QString &dbPath);
     // Every mark of the kind in the data folder.
     static QList<Found> findAll();

@@ -13,6 +13,7 @@
 #include <KivUtils.h>
 #include <SQLiteKIVDBImportSource.h>
 #include <SQLiteZQDBImportSource.h>
+#include <TransferMarks.h>
 #include <XMLZQDBImportSource.h>
 #include <ZQExportParser.h>
 
@@ -773,6 +774,10 @@ private slots:
                 manager.resetForRemoval();
             QCOMPARE(QFileInfo::exists(mark), kind == QLatin1String("close"));
             QVERIFY(!QFileInfo::exists(target + QStringLiteral(".part")));
+            // The next start tells it as not finished, whatever file takes the removed one's
+            // identity meanwhile.
+            for (const TransferMark &left : ExportMarker::findAll())
+                QCOMPARE(left.detail, QByteArray());
             QVERIFY(QFile::remove(mark) || kind != QLatin1String("close"));
             source.close();
             return;
