@@ -6,12 +6,14 @@
 
 #include <KivConstants.h>
 
+#include <QApplication>
 #include <QFont>
 #include <QLabel>
 #include <QPoint>
 #include <QPushButton>
 #include <QRect>
 #include <QSize>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -40,10 +42,16 @@ HijackRequestView::HijackRequestView(ViewType type, QWidget *parent)
 {
     setupForm();
     setAttribute(Qt::WA_TranslucentBackground);
-    // Not modal: the program's windows stay usable while it waits (their tool tips, closing
-    // the program); it stays above the main window instead.
-    setWindowFlags(Qt::Dialog | Qt::FramelessWindowHint);
+    // A window of its own: a window manager minimises a window transient for the main
+    // window along with it, and logging would wait with nothing on screen.
+    setWindowFlags(Qt::FramelessWindowHint);
+    // Not modal, so the program's windows stay usable while it waits (their tool tips,
+    // closing the program); and not blocked by a modal window (Settings, a box), so it can
+    // be answered over any of them.
+    setAttribute(Qt::WA_GroupLeader);
     setOpensOverOwner();
+    connect(qApp, &QGuiApplication::focusWindowChanged, this,
+            &HijackRequestView::onFocusWindowChanged);
     connect(m_okButton, &QPushButton::clicked, this, &HijackRequestView::onOkButtonClick,
             Qt::DirectConnection);
     connect(m_cancelButton, &QPushButton::clicked, this, &HijackRequestView::onCancelButtonClick,
@@ -113,20 +121,44 @@ QString HijackRequestView::messageText(const QString &instrumentName)
 
 void HijackRequestView::onShowDialog(const HijackPermissionRequest &request)
 {
-    // The pending request comes again every cycle. Raising the window each time would put
-    // it over a box opened later (an alert), which it cannot take input past: the user
-    // would face buttons that do nothing and never see the box.
-    if (isVisible() && request.getId() == m_request.getId())
+    // The pending request comes again every cycle. A question in use stays as it is; one
+    // minimised meanwhile comes back, and one that another window of the program may cover
+    // goes above it.
+    if (isVisible() && request.getId() == m_request.getId()) {
+        if (isMinimized() || anotherWindowInUse())
+            bringToFront();
         return;
+    }
     m_request = request;
     m_confirmationMessage->setText(messageText(request.getInstrumentName()));
     fitMessage();
-    if (!isVisible())
-        stayAboveOwner();
+    // Logging waits for the answer: the question opens above the window in use, with the
+    // keyboard.
     onShow();
     // Each question opens on the answer that takes nothing from the other client, so that
     // no key meant for another window, nor a second press after an answer, takes a meter.
     m_cancelButton->setFocus(Qt::OtherFocusReason);
+}
+
+void HijackRequestView::bringToFront()
+{
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+}
+
+bool HijackRequestView::anotherWindowInUse() const
+{
+    // Not while a menu or a list is open there: the question would cover it.
+    const QWindow *focus = QGuiApplication::focusWindow();
+    return focus && focus != windowHandle() && !QApplication::activePopupWidget();
+}
+
+void HijackRequestView::onFocusWindowChanged()
+{
+    // At once when the user turns to another window of the program, leaving the keyboard
+    // there.
+    if (isVisible() && anotherWindowInUse())
+        bringToFront();
 }
 
 void HijackRequestView::fitMessage()

@@ -8,8 +8,8 @@ class QPushButton;
 
 // Frameless box that asks whether a meter may be taken over from the session holding it:
 // "Allow" or "Deny". It stays up after an answer until the system hides it or shows the
-// next request. It blocks no other window: the program can be closed while it waits, which
-// takes nothing over.
+// next request. While it waits it stays on screen above the program's other windows, yet
+// blocks none of them: the program can be closed while it waits, which takes nothing over.
 class HijackRequestView : public AHijackRequestView
 {
     Q_OBJECT
@@ -35,6 +35,11 @@ protected:
 private:
     void setupForm();
     void fitMessage();
+    // Un-minimised and raised, without the keyboard.
+    void bringToFront();
+    // Another window of the program has the keyboard.
+    bool anotherWindowInUse() const;
+    void onFocusWindowChanged();
 
     QLabel *m_confirmationMessage = nullptr;
     QWidget *m_background = nullptr;

@@ -1,9 +1,7 @@
 #include "HijackRequestViewController.h"
 
 #include "AHijackRequestView.h"
-#include "ASystemView.h"
 #include "GUIFactory.h"
-#include "SystemViewController.h"
 
 #include <ASystem.h>
 #include <ORQLogging.h>
@@ -24,10 +22,6 @@ int HijackRequestViewController::init()
         m_view = GUIFactory::getInstance()->createViewAs<AHijackRequestView>(kViewTypeHijackRequest);
         if (!m_view)
             return -1;
-        if (ASystem *system = ASystem::instance()) {
-            if (SystemViewController *main = system->getSystemViewController())
-                m_view->setOwnerWindow(main->getView());
-        }
         connect(this, &HijackRequestViewController::show, m_view, &AHijackRequestView::onShowDialog,
                 Qt::QueuedConnection);
         connect(this, &HijackRequestViewController::hide, m_view, &AView::onHide,

@@ -78,8 +78,10 @@ void TestHijackView::answersCarryTheRequestShownLast()
     QVERIFY(message->height() >= message->heightForWidth(message->width()));
     QVERIFY(message->geometry().bottom() < allow->y());
 
-    // The system repeats the pending request every cycle: the window must not be raised
-    // again each time, or it covers any box opened after it.
+    // The system repeats the pending request every cycle: the question in use stays as it
+    // is, one minimised meanwhile comes back. Another window of the program taken into use
+    // would cover it: it goes above that window, leaving the keyboard there.
+    QTRY_COMPARE(QApplication::activeWindow(), view);
     int raised = 0;
     ZOrderCounter counter(&raised);
     view->installEventFilter(&counter);
@@ -87,7 +89,31 @@ void TestHijackView::answersCarryTheRequestShownLast()
         controller.showRequest(studio);
     QCoreApplication::processEvents();
     QCOMPARE(raised, 0);
+    view->showMinimized();
+    QTRY_VERIFY(view->isMinimized());
+    controller.showRequest(studio);
+    QTRY_VERIFY(!view->isMinimized());
+    raised = 0;
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &other);
+    QTRY_VERIFY(raised > 0);
+    raised = 0;
+    controller.showRequest(studio);
+    QTRY_VERIFY(raised > 0);
+    QCOMPARE(QApplication::activeWindow(), &other);
     view->removeEventFilter(&counter);
+
+    // A modal window (Settings, a box) opened meanwhile does not keep it from being answered.
+    QWidget modal;
+    modal.setWindowModality(Qt::ApplicationModal);
+    modal.show();
+    QTRY_COMPARE(QApplication::activeModalWidget(), &modal);
+    QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {},
+                      deny->mapTo(view, deny->rect().center()));
+    QCOMPARE(fake.callCount(QStringLiteral("denyHijack")), 1);
+    modal.hide();
 
     // Two clicks before the system hides the window: two answers for the same request.
     allow->click();
@@ -102,7 +128,7 @@ void TestHijackView::answersCarryTheRequestShownLast()
     controller.showRequest(radio);
     QTRY_VERIFY(message->text().startsWith(QStringLiteral("Instrument Radio ")));
     deny->click();
-    QCOMPARE(fake.callCount(QStringLiteral("denyHijack")), 1);
+    QCOMPARE(fake.callCount(QStringLiteral("denyHijack")), 2);
     QCOMPARE(fake.lastCall(QStringLiteral("denyHijack")).args,
              QVariantList({QStringLiteral("Radio"), radio.getId()}));
 

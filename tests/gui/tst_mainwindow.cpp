@@ -543,7 +543,6 @@ void TestMainWindow::lightToolTipShowsWhileAnotherWindowIsActive()
     std::unique_ptr<QWidget> other;
     if (question) {
         auto *view = new HijackRequestView(kViewTypeHijackRequest, nullptr);
-        view->setOwnerWindow(m_view);
         view->onShowDialog(HijackPermissionRequest(QStringLiteral("Studio"), 1));
         other.reset(view);
     } else {
@@ -776,7 +775,6 @@ void TestMainWindow::actionsPost_data()
     QTest::newRow("closing by the frame while the take-over question waits")
         << 2 << Act([](TestMainWindow *t) {
                HijackRequestView question(kViewTypeHijackRequest, nullptr);
-               question.setOwnerWindow(t->m_view);
                question.onShowDialog(HijackPermissionRequest(QStringLiteral("meter0"), 1));
                QVERIFY(QTest::qWaitForWindowExposed(&question));
                // As the window manager asks it: a window blocked by a modal one is not asked.
