@@ -12,16 +12,24 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <atomic>
+#include <chrono>
+#include <mutex>
+
 namespace {
 
 // As a store opens a file again that it could not write.
 constexpr qint64 kRetryMs = AgDataModel::kReopenPacingMs;
+// How long a quit from a window waits for a save that runs on another thread: a save whose
+// folder does not answer (a network share) would otherwise freeze the window.
+constexpr std::chrono::milliseconds kQuitWait(500);
 
 // Held while a save runs: the folder watch may write from a store's thread.
 struct Owed
 {
     QMutex mutex;
-    bool owed = false;
+    // Written under the lock; read without it where nothing owed means nothing to do.
+    std::atomic<bool> owed{false};
     // The owed save replaces the file, as a save of a change does; otherwise it is the
     // folder watch's write-back, which never writes over a file that appeared meanwhile.
     // Only ever set while owed.
@@ -107,7 +115,16 @@ void ConfigFileSave::retryWhenDue()
 int ConfigFileSave::saveOwedNow(QString *error)
 {
     Owed &state = owedSave();
-    QMutexLocker lock(&state.mutex);
+    // The window's quit goes on at once, whatever save runs meanwhile.
+    if (!state.owed)
+        return 0;
+    std::unique_lock<QMutex> lock(state.mutex, kQuitWait);
+    if (!lock.owns_lock()) {
+        if (error)
+            *error = QStringLiteral("a save of it has not ended after %1 s")
+                         .arg(kQuitWait.count() / 1000.0);
+        return -1;
+    }
     if (state.owed && saveInUse(state, error) < 0)
         return -1;
     return 0;
@@ -126,7 +143,5 @@ void ConfigFileSave::saveOwedAtClose()
 
 bool ConfigFileSave::isOwed()
 {
-    Owed &state = owedSave();
-    QMutexLocker lock(&state.mutex);
-    return state.owed;
+    return owedSave().owed;
 }

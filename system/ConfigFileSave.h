@@ -23,7 +23,9 @@ public:
     // once the pace has passed since the last try.
     static void retryWhenDue();
     // The user's quit from a window, before the close: an owed save is tried at once. 0 when
-    // nothing is owed any more; -1, with the reason in `error`, while it is.
+    // nothing is owed any more; -1, with the reason in `error`, while it is, also when a save
+    // on another thread holds the file longer than a moment. Waits for nothing when nothing
+    // is owed.
     static int saveOwedNow(QString *error);
     // The close: an owed save is tried once more at once; its failure is told.
     static void saveOwedAtClose();

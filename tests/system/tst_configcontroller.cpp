@@ -31,9 +31,12 @@
 
 #include <QElapsedTimer>
 #include <QNetworkReply>
+#include <QSemaphore>
 
+#include <atomic>
 #include <functional>
 #include <memory>
+#include <thread>
 
 Q_DECLARE_METATYPE(QList<InstrumentConfig>)
 Q_DECLARE_METATYPE(std::function<void()>)
@@ -183,6 +186,7 @@ private slots:
     void commandsRefusedWithAlerts();
     void owedSaveKeepsItsPromise_data();
     void owedSaveKeepsItsPromise();
+    void quitWaitsNotForAHangingSave();
     void removedConfigFileIsWrittenBack();
 };
 
@@ -831,6 +835,51 @@ void TestConfigController::owedSaveKeepsItsPromise()
     QVERIFY(network.wait(5000));
     QVERIFY(storedWhileRunning || !whileRunning);
     QCOMPARE(storedTimeout(), stored);
+}
+
+// A quit from a window while a save is owed waits only a moment for a save that another
+// thread holds (its folder does not answer), and says why, instead of freezing the window.
+void TestConfigController::quitWaitsNotForAHangingSave()
+{
+    class Hanging : public FakeSystem
+    {
+    public:
+        quint64 getSystemConfigRevision() override { return 2; }
+        SystemConfig getSystemConfig() override
+        {
+            entered.release();
+            gate.acquire();
+            return FakeSystem::getSystemConfig();
+        }
+        QSemaphore entered;
+        QSemaphore gate;
+    } fake;
+    fake.setCurrentConfig(kNewer);
+    QCOMPARE(ConfigFileSave::save(kOlder), 0);
+    QCOMPARE(onFullDisk([] { return ConfigFileSave::save(kNewer); }), -1);
+
+    // The close's save holds the file until the gate opens.
+    std::thread closing([] { ConfigFileSave::saveOwedAtClose(); });
+    std::atomic<int> result{1};
+    QString problem;
+    std::thread quit;
+    auto join = qScopeGuard([&] {
+        fake.gate.release(2);
+        closing.join();
+        if (quit.joinable())
+            quit.join();
+    });
+    QVERIFY(fake.entered.tryAcquire(1, 10000));
+    quit = std::thread([&] { result = ConfigFileSave::saveOwedNow(&problem); });
+    QTRY_VERIFY_WITH_TIMEOUT(result != 1, 10000);
+    QCOMPARE(result.load(), -1);
+    QVERIFY2(problem.contains(QStringLiteral("has not ended")), qPrintable(problem));
+    join.dismiss();
+    fake.gate.release();
+    closing.join();
+    quit.join();
+    QCOMPARE(storedTimeout(), 4000);
+    QVERIFY(!ConfigFileSave::isOwed());
 }
 
 // _config.xml removed alone while in use is written again from the settings in use and told
