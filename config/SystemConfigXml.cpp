@@ -14,8 +14,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QMutex>
+#include <QMutexLocker>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QSet>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -118,15 +121,43 @@ bool holdsAlready(const QString &path, const QByteArray &bytes)
     return file.readAll() == bytes;
 }
 
+// Files whose new name is not yet synced with their folder.
+struct UnsyncedNames
+{
+    QMutex mutex;
+    QSet<QString> paths;
+};
+
+UnsyncedNames &unsyncedNames()
+{
+    static UnsyncedNames names;
+    return names;
+}
+
+bool nameUnsynced(const QString &path)
+{
+    UnsyncedNames &unsynced = unsyncedNames();
+    QMutexLocker lock(&unsynced.mutex);
+    return unsynced.paths.contains(path);
+}
+
 // A new name is on the disk only once its folder is: without, a power cut can bring the
-// older file back.
+// older file back. One that could not be synced is synced by the next save of the file, also
+// one of the same text.
 void syncNewName(const QString &path)
 {
-    if (!syncFolderOf(path))
+    const bool synced = syncFolderOf(path);
+    UnsyncedNames &unsynced = unsyncedNames();
+    QMutexLocker lock(&unsynced.mutex);
+    if (!synced) {
+        unsynced.paths.insert(path);
         KIV_LOG(3,
                 "%s is written, but its folder could not be synced; a power cut may bring "
                 "back the file it replaced\n",
                 qPrintable(path));
+    } else if (unsynced.paths.remove(path)) {
+        KIV_LOG(4, "%s is synced with its folder now\n", qPrintable(path));
+    }
 }
 
 // Gives the written temporary file the name, only while no file has it.
@@ -216,6 +247,8 @@ int saveConfigFile(const SystemConfig &config, const QString &name, bool replace
     const QByteArray bytes = configFileBytes(config, path, problem);
     Outcome outcome = Outcome::NotWritten;
     if (problem.isEmpty() && replace && holdsAlready(path, bytes)) {
+        if (nameUnsynced(path))
+            syncNewName(path);
         outcome = Outcome::Written;
     } else if (problem.isEmpty()) {
         outcome = replace ? replaceFile(path, bytes, problem) : addFile(path, bytes, problem);
