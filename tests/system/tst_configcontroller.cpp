@@ -883,7 +883,8 @@ void TestConfigController::quitWaitsNotForAHangingSave()
 }
 
 // _config.xml removed alone while in use is written again from the settings in use and told
-// once, also when the close comes before the next look; a start that found none writes none.
+// once, also when the close comes before the next look; a start that found none writes none
+// until a save makes it.
 void TestConfigController::removedConfigFileIsWrittenBack()
 {
     class InUse : public FakeSystem
@@ -913,6 +914,13 @@ void TestConfigController::removedConfigFileIsWrittenBack()
         firstStart.configLoaded();
         firstStart.lookNow();
         QVERIFY(!QFile::exists(path));
+        // The file its first save makes is kept from then on.
+        QCOMPARE(ConfigFileSave::save(SystemConfig()), 0);
+        firstStart.lookNow();
+        QVERIFY(QFile::remove(path));
+        firstStart.lookNow();
+        QCOMPARE(timeout(), 4000);
+        QCOMPARE(log->count(told), 1);
     }
     QCOMPARE(ConfigFileSave::save(SystemConfig()), 0);
     DataFolderWatch watch(lock, getDataFolderPath());
@@ -920,7 +928,7 @@ void TestConfigController::removedConfigFileIsWrittenBack()
     QVERIFY(QFile::remove(path));
     watch.lookNow();
     QCOMPARE(timeout(), 4000);
-    QCOMPARE(log->count(told), 1);
+    QCOMPARE(log->count(told), 2);
 
     // Gone on a full disk: told once, while the owed save tries again.
     QVERIFY(QFile::remove(path));
@@ -929,7 +937,7 @@ void TestConfigController::removedConfigFileIsWrittenBack()
         watch.lookNow();
     });
     QVERIFY(!QFile::exists(path));
-    QCOMPARE(log->count(told), 2);
+    QCOMPARE(log->count(told), 3);
     ConfigFileSave::saveOwedAtClose();
     QCOMPARE(timeout(), 4000);
 
