@@ -89,6 +89,7 @@ private slots:
     void goToTimeCentresTheView();
     void tablePageAndBack();
     void exportIsPostedAndRefusedIntoTheDataFolder();
+    void documentationNotOpenedIsTold();
     void closingByTheFrameOnlyHides();
 
 private:
@@ -432,6 +433,40 @@ void TestAgViewWindow::exportIsPostedAndRefusedIntoTheDataFolder()
         QVERIFY(!QFileInfo::exists(chosen));
     else
         QVERIFY2(!storedTimestamps(chosen).isEmpty(), qPrintable(outcome));
+}
+
+// Help > Documentation where the guide is there but the desktop's opener fails: the box says
+// so and names the file, as the main window's does. The window's controller lives on the
+// control thread, which runs no event loop.
+void TestAgViewWindow::documentationNotOpenedIsTold()
+{
+    QTemporaryDir bin;
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    QVERIFY(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\nexit 3\n");
+    opener.close();
+    QVERIFY(opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner));
+    QFile guide(documentationFilePath());
+    QVERIFY(guide.open(QIODevice::WriteOnly));
+    guide.close();
+    const QByteArray path = qgetenv("PATH");
+    auto restore = qScopeGuard([path] {
+        qputenv("PATH", path);
+        QFile::remove(documentationFilePath());
+    });
+    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+
+    QAction *documentation = nullptr;
+    for (QAction *action : child<NUVMenu>("menuBar")->helpMenu()->actions()) {
+        if (action->text() == QStringLiteral("&Documentation"))
+            documentation = action;
+    }
+    QVERIFY(documentation);
+    documentation->trigger();
+    QVERIFY(m_harness.waitForAlert(
+        QStringLiteral("Could not open the documentation file on this desktop. The file is %1")
+            .arg(QDir::toNativeSeparators(documentationFilePath())),
+        10000));
 }
 
 void TestAgViewWindow::closingByTheFrameOnlyHides()
