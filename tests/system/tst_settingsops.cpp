@@ -4,8 +4,10 @@
 
 #include <KivTest.h>
 
+#include <ASystemView.h>
 #include <KivUtils.h>
 #include <SettingsViewController.h>
+#include <SystemViewController.h>
 
 #include <QApplication>
 #include <QDir>
@@ -211,8 +213,10 @@ void TestSettingsOps::mergesMeterConfigurationWhileLogging()
 void TestSettingsOps::quitAsksWhileAChangeIsNotSaved_data()
 {
     QTest::addColumn<bool>("tryAgain");
-    QTest::newRow("room made, tried again: the change is saved") << true;
-    QTest::newRow("quit without it: the file as it was") << false;
+    QTest::addColumn<bool>("byFrame");
+    QTest::newRow("room made, tried again: the change is saved") << true << false;
+    QTest::newRow("quit without it: the file as it was") << false << false;
+    QTest::newRow("closed by the frame, room made") << true << true;
 }
 
 // A change in use that the full disk kept out of "_config.xml" is not lost without a word at
@@ -221,6 +225,7 @@ void TestSettingsOps::quitAsksWhileAChangeIsNotSaved_data()
 void TestSettingsOps::quitAsksWhileAChangeIsNotSaved()
 {
     QFETCH(bool, tryAgain);
+    QFETCH(bool, byFrame);
     QVERIFY(m_harness.start(studioConfig()));
     RecordingSystem *system = m_harness.system();
     SystemController *controller = system->getSystemController();
@@ -246,8 +251,14 @@ void TestSettingsOps::quitAsksWhileAChangeIsNotSaved()
     KivTest::withFileSizeLimit(512, [&] {
         QCOMPARE(system->disableAgLogging(kStudio, kP2), 0);
         QTRY_COMPARE_WITH_TIMEOUT(system->alerts().filter("could not be saved").size(), 1, 10000);
-        system->close();
+        SystemViewController *main = system->getSystemViewController();
+        if (byFrame)
+            main->getView()->close();
+        else
+            system->close();
         QVERIFY(question());
+        // The window behind the question stays up to date.
+        QVERIFY(main->isUpdateTimerActive());
         QCOMPARE(question()->text(),
                  QStringLiteral("The change in use could not be saved to %1 (File too large). "
                                 "Make room for it and TRY AGAIN, or QUIT without it: the next "
