@@ -125,7 +125,7 @@ void HijackRequestView::onShowDialog(const HijackPermissionRequest &request)
     // minimised meanwhile comes back, and one that another window of the program may cover
     // goes above it.
     if (isVisible() && request.getId() == m_request.getId()) {
-        if (isMinimized() || anotherWindowInUse())
+        if (isMinimized() || goesAboveWindowInUse())
             bringToFront();
         return;
     }
@@ -146,18 +146,24 @@ void HijackRequestView::bringToFront()
     raise();
 }
 
-bool HijackRequestView::anotherWindowInUse() const
+bool HijackRequestView::goesAboveWindowInUse() const
 {
     // Not while a menu or a list is open there: the question would cover it.
-    const QWindow *focus = QGuiApplication::focusWindow();
-    return focus && focus != windowHandle() && !QApplication::activePopupWidget();
+    const QWindow *inUse = QGuiApplication::focusWindow();
+    if (!inUse || inUse == windowHandle() || QApplication::activePopupWidget())
+        return false;
+    // Nor over a window it would mostly hide (a box opened over the same window): keys meant
+    // for that one would go to a window the user cannot see.
+    const QRect window = inUse->frameGeometry();
+    const QRect hidden = window.intersected(frameGeometry());
+    return 2 * qint64(hidden.width()) * hidden.height() < qint64(window.width()) * window.height();
 }
 
 void HijackRequestView::onFocusWindowChanged()
 {
     // At once when the user turns to another window of the program, leaving the keyboard
     // there.
-    if (isVisible() && anotherWindowInUse())
+    if (isVisible() && goesAboveWindowInUse())
         bringToFront();
 }
 

@@ -37,8 +37,8 @@ private:
     void fitMessage();
     // Un-minimised and raised, without the keyboard.
     void bringToFront();
-    // Another window of the program has the keyboard.
-    bool anotherWindowInUse() const;
+    // Another window of the program has the keyboard, and the question may cover it.
+    bool goesAboveWindowInUse() const;
     void onFocusWindowChanged();
 
     QLabel *m_confirmationMessage = nullptr;

@@ -80,7 +80,8 @@ void TestHijackView::answersCarryTheRequestShownLast()
 
     // The system repeats the pending request every cycle: the question in use stays as it
     // is, one minimised meanwhile comes back. Another window of the program taken into use
-    // would cover it: it goes above that window, leaving the keyboard there.
+    // would cover it: it goes above that window, leaving the keyboard there; not above a box
+    // opened over it, which it would hide while that box has the keyboard.
     QTRY_COMPARE(QApplication::activeWindow(), view);
     int raised = 0;
     ZOrderCounter counter(&raised);
@@ -94,7 +95,17 @@ void TestHijackView::answersCarryTheRequestShownLast()
     controller.showRequest(studio);
     QTRY_VERIFY(!view->isMinimized());
     raised = 0;
+    QWidget box;
+    box.setGeometry(view->geometry());
+    box.show();
+    box.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &box);
+    controller.showRequest(studio);
+    QCoreApplication::processEvents();
+    QCOMPARE(raised, 0);
+    box.hide();
     QWidget other;
+    other.setGeometry(view->geometry().adjusted(-300, -300, 300, 300));
     other.show();
     other.activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), &other);
