@@ -3,6 +3,7 @@
 #include <GUIFactory.h>
 #include <KivTest.h>
 #include <PlaceholderView.h>
+#include <UserInput.h>
 #include <ViewUpdateTimer.h>
 
 #include <QApplication>
@@ -294,12 +295,7 @@ void TestGuiFactory::importLog()
     fake.setCurrentConfig(config);
 
     bool dialogSeen = false;
-    QTimer answer;
-    answer.setInterval(10);
-    connect(&answer, &QTimer::timeout, this, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
+    auto answer = std::make_unique<UserInput::FileDialogAnswer>([&](QFileDialog *dialog) {
         dialogSeen = true;
         QCOMPARE(dialog->windowTitle(), QStringLiteral("Select log file"));
         QCOMPARE(dialog->nameFilters(),
@@ -315,11 +311,9 @@ void TestGuiFactory::importLog()
             dialog->reject();
         }
     });
-    answer.start();
-
     std::unique_ptr<AView> view(GUIFactory::getInstance()->createView(kViewTypeSystem));
     view->onImportLog();
-    answer.stop();
+    answer.reset();
 
     QCOMPARE(dialogSeen, expectDialog);
     if (expectDialog)

@@ -30,10 +30,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPointer>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QToolTip>
 #include <QWindow>
 
@@ -787,21 +785,8 @@ void TestMainWindow::actionsPost_data()
     // The guide is there, but the desktop has nothing to show it with.
     QTest::newRow("Documentation, not opened")
         << 2 << Act([trigger](TestMainWindow *t) {
-               QTemporaryDir bin;
-               QFile opener(bin.filePath(QStringLiteral("xdg-open")));
-               QVERIFY(opener.open(QIODevice::WriteOnly));
-               opener.write("#!/bin/sh\nexit 3\n");
-               opener.close();
-               QVERIFY(opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner));
-               QFile guide(documentationFilePath());
-               QVERIFY(guide.open(QIODevice::WriteOnly));
-               guide.close();
-               const QByteArray path = qgetenv("PATH");
-               auto restore = qScopeGuard([path] {
-                   qputenv("PATH", path);
-                   QFile::remove(documentationFilePath());
-               });
-               qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+               KivTest::UnopenableGuide guide(documentationFilePath());
+               QVERIFY(guide.isReady());
                trigger("&Documentation")(t);
                QTRY_VERIFY_WITH_TIMEOUT(!t->m_fake->callNames().isEmpty(), 10000);
            })

@@ -202,4 +202,25 @@ void withFileSizeLimit(qint64 bytes, const std::function<void()> &work)
     std::signal(SIGXFSZ, previousHandler);
 }
 
+UnopenableGuide::UnopenableGuide(const QString &guidePath)
+    : m_guide(guidePath), m_path(qgetenv("PATH"))
+{
+    QFile opener(m_bin.filePath(QStringLiteral("xdg-open")));
+    if (!opener.open(QIODevice::WriteOnly) || opener.write("#!/bin/sh\nexit 3\n") < 0)
+        return;
+    opener.close();
+    QFile guide(m_guide);
+    if (!opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner)
+        || !guide.open(QIODevice::WriteOnly))
+        return;
+    qputenv("PATH", QFile::encodeName(m_bin.path()) + ':' + m_path);
+    m_ready = true;
+}
+
+UnopenableGuide::~UnopenableGuide()
+{
+    qputenv("PATH", m_path);
+    QFile::remove(m_guide);
+}
+
 } // namespace KivTest

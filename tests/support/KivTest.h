@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -98,6 +99,22 @@ CapturedLog *captureLog();
 // Runs work while no file may grow beyond `bytes`, as on a full disk: a write past it fails
 // (SIGXFSZ is ignored meanwhile) instead of ending the process.
 void withFileSizeLimit(qint64 bytes, const std::function<void()> &work);
+
+// While it lives, a file lies at `guidePath` and the desktop's opener ("xdg-open" first on
+// PATH) exits with 3: a guide that is there but that this desktop cannot open.
+class UnopenableGuide
+{
+public:
+    explicit UnopenableGuide(const QString &guidePath);
+    ~UnopenableGuide();
+    bool isReady() const { return m_ready; }
+
+private:
+    QTemporaryDir m_bin;
+    QString m_guide;
+    QByteArray m_path;
+    bool m_ready = false;
+};
 
 } // namespace KivTest
 

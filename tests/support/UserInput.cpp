@@ -1,6 +1,8 @@
 #include "UserInput.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QtTest>
@@ -18,6 +20,16 @@ void clickCheckBox(QCheckBox *box)
     option.initFrom(box);
     const QRect area = box->style()->subElementRect(QStyle::SE_CheckBoxClickRect, &option, box);
     QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, area.center());
+}
+
+FileDialogAnswer::FileDialogAnswer(std::function<void(QFileDialog *)> answer)
+{
+    m_timer.setInterval(10);
+    QObject::connect(&m_timer, &QTimer::timeout, [answer] {
+        if (auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget()))
+            answer(dialog);
+    });
+    m_timer.start();
 }
 
 } // namespace UserInput

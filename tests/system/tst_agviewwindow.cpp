@@ -440,21 +440,8 @@ void TestAgViewWindow::exportIsPostedAndRefusedIntoTheDataFolder()
 // control thread, which runs no event loop.
 void TestAgViewWindow::documentationNotOpenedIsTold()
 {
-    QTemporaryDir bin;
-    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
-    QVERIFY(opener.open(QIODevice::WriteOnly));
-    opener.write("#!/bin/sh\nexit 3\n");
-    opener.close();
-    QVERIFY(opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner));
-    QFile guide(documentationFilePath());
-    QVERIFY(guide.open(QIODevice::WriteOnly));
-    guide.close();
-    const QByteArray path = qgetenv("PATH");
-    auto restore = qScopeGuard([path] {
-        qputenv("PATH", path);
-        QFile::remove(documentationFilePath());
-    });
-    qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+    KivTest::UnopenableGuide guide(documentationFilePath());
+    QVERIFY(guide.isReady());
 
     QAction *documentation = nullptr;
     for (QAction *action : child<NUVMenu>("menuBar")->helpMenu()->actions()) {

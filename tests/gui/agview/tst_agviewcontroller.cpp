@@ -28,7 +28,6 @@
 #include <QMutex>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <atomic>
 #include <functional>
@@ -987,12 +986,7 @@ void TestAgViewController::exportTakesTheNameTypedInTheSaveDialog()
     Rig rig;
     QVERIFY(rig.open());
     QString folder; // where the name was typed
-    QTimer answer;
-    answer.setInterval(10);
-    connect(&answer, &QTimer::timeout, this, [&] {
-        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
+    auto answer = std::make_unique<UserInput::FileDialogAnswer>([&](QFileDialog *dialog) {
         auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         if (!name || !folder.isEmpty()) {
             // No name field, or still open after Return: nothing is taken.
@@ -1003,9 +997,8 @@ void TestAgViewController::exportTakesTheNameTypedInTheSaveDialog()
         QTest::keyClicks(name, QStringLiteral("show."));
         QTest::keyClick(name, Qt::Key_Return);
     });
-    answer.start();
     emit rig.view->menuExportLog();
-    answer.stop();
+    answer.reset();
     QVERIFY(!folder.isEmpty());
     QTRY_COMPARE(exportLog().lines(),
                  QStringList{"export into " + QDir(folder).filePath("show.db")});
