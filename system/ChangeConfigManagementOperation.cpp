@@ -40,7 +40,13 @@ void ChangeConfigManagementOperation::step()
         setFailed(QString());
         return;
     }
-    found->update(m_deviceConfig);
+    // A read that finds the configuration in use unchanged is no change: the time of the
+    // meter's last change stays, so that the file is not written anew at every read.
+    InstrumentConfig report = m_deviceConfig;
+    if (report.getConfigurationID() == found->getConfigurationID()
+        && !found->getLastConfigurationChange().isEmpty())
+        report.setLastConfigurationChange(found->getLastConfigurationChange());
+    found->update(report);
     current.updateInstruments(instruments);
     // Nothing is paused: the instruments take it from their queues.
     system->postSystemConfig(current);

@@ -20,6 +20,7 @@ namespace {
 const QString kStudio = QStringLiteral("Studio");
 const QString kP1 = QStringLiteral("P1");
 const QString kP2 = QStringLiteral("P2");
+const QString kLastChange = QStringLiteral("12/03/2024 09:41");
 
 QList<qint64> stamps(const QString &group)
 {
@@ -87,6 +88,7 @@ SystemConfig TestSettingsOps::studioConfig() const
     studio.setIpAdr(QStringLiteral("http://") + m_meter->address());
     studio.setPass(QStringLiteral("pw"));
     studio.setConfigurationID((*m_meter)->configurationId());
+    studio.setLastConfigurationChange(kLastChange);
     QList<AgConfig> groups;
     for (const QString &name : {kP1, kP2}) {
         AgConfig group;
@@ -186,6 +188,19 @@ void TestSettingsOps::mergesMeterConfigurationWhileLogging()
     QTRY_VERIFY_WITH_TIMEOUT(stamps(kP1).size() > 10, 15000);
     const int applied = system->pausedWhenApplied().size();
 
+    // Read again with its configuration id unchanged, the meter's configuration is no
+    // change: the time of its last change stays, so a meter that makes the program read it
+    // again and again does not have the file written anew every minute.
+    const QString unchangedId = (*m_meter)->configurationId();
+    (*m_meter)->setIdentity(QStringLiteral("Loopback Instruments"), QStringLiteral("LM-150"),
+                            QStringLiteral("SN-000001"));
+    (*m_meter)->setConfigurationId(unchangedId);
+    (*m_meter)->injectStatus(QStringLiteral("/getData"), 2);
+    QTRY_COMPARE_WITH_TIMEOUT(SystemHarness::storedConfig().getInstrument(kStudio).getModelNumber(),
+                              QStringLiteral("LM-150"), 15000);
+    QCOMPARE(SystemHarness::storedConfig().getInstrument(kStudio).getLastConfigurationChange(),
+             kLastChange);
+
     // The meter is reconfigured: its next data reply says so (2), the device reads the
     // configuration, and the system takes it over.
     (*m_meter)->setIdentity(QStringLiteral("Loopback Instruments"), QStringLiteral("LM-200"),
@@ -196,6 +211,7 @@ void TestSettingsOps::mergesMeterConfigurationWhileLogging()
     const InstrumentConfig stored = SystemHarness::storedConfig().getInstrument(kStudio);
     QCOMPARE(stored.getConfigurationID(), id);
     QCOMPARE(stored.getSerialNumber(), QStringLiteral("SN-000002"));
+    QVERIFY(stored.getLastConfigurationChange() != kLastChange);
     QCOMPARE(stored.getPass(), QStringLiteral("pw")); // the user's fields stay
     QCOMPARE(front->getSystemConfig().getInstrument(kStudio).getConfigurationID(), id);
 
