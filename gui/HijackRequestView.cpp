@@ -152,6 +152,11 @@ bool HijackRequestView::goesAboveWindowInUse() const
     const QWindow *inUse = QGuiApplication::focusWindow();
     if (!inUse || inUse == windowHandle() || QApplication::activePopupWidget())
         return false;
+    // Nor over a box (the program's own have no frame; message and file boxes are dialogs):
+    // it has the keyboard, and the question would hide some of its text, however tall the
+    // text made it. The question comes up once the box is answered.
+    if ((inUse->flags() & Qt::FramelessWindowHint) || inUse->type() == Qt::Dialog)
+        return false;
     // Nor over a window it would mostly hide (a box opened over the same window): keys meant
     // for that one would go to a window the user cannot see.
     const QRect window = inUse->frameGeometry();

@@ -104,6 +104,19 @@ void TestHijackView::answersCarryTheRequestShownLast()
     QCoreApplication::processEvents();
     QCOMPARE(raised, 0);
     box.hide();
+    // Nor above a box grown tall by its text (an alert that lists many audiogroups), of
+    // which it would hide a band of lines only.
+    const Qt::WindowFlags boxes[] = {Qt::Window | Qt::FramelessWindowHint, Qt::Dialog};
+    for (const Qt::WindowFlags kind : boxes) {
+        QWidget tall(nullptr, kind);
+        tall.setGeometry(view->geometry().adjusted(0, -view->height(), 0, view->height()));
+        tall.show();
+        tall.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &tall);
+        controller.showRequest(studio);
+        QCoreApplication::processEvents();
+        QCOMPARE(raised, 0);
+    }
     QWidget other;
     other.setGeometry(view->geometry().adjusted(-300, -300, 300, 300));
     other.show();
