@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 
 namespace {
@@ -127,6 +128,16 @@ void TestHijackView::answersCarryTheRequestShownLast()
     controller.showRequest(studio);
     QTRY_VERIFY(raised > 0);
     QCOMPARE(QApplication::activeWindow(), &other);
+    // Not over a menu opened there, which it would cover.
+    QMenu menu(&other);
+    menu.addAction(QStringLiteral("Settings"));
+    menu.popup(view->geometry().center());
+    QTRY_COMPARE(QApplication::activePopupWidget(), &menu);
+    raised = 0;
+    controller.showRequest(studio);
+    QCoreApplication::processEvents();
+    QCOMPARE(raised, 0);
+    menu.close();
     view->removeEventFilter(&counter);
 
     // A modal window (Settings, a box) opened meanwhile does not keep it from being answered.
