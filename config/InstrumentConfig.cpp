@@ -4,11 +4,9 @@
 #include "ConfigReflection.h"
 #include "SystemConfigXml.h"
 
-#include <KivUtils.h>
 #include <XMLTag.h>
 
 #include <QDateTime>
-#include <QDir>
 
 namespace {
 QString nowStamp()
@@ -91,7 +89,7 @@ QString InstrumentConfig::refusedValueNotice() const
     return QStringLiteral("%1, kept in %2 as found.\nThe meter does not log until a valid %3 "
                           "saved there: close KIV, correct %4 in %5 and start KIV again.")
         .arg(m_refusedAtLoad, systemConfigFileName(), what, elements,
-             QDir::toNativeSeparators(getDataFolderFilePath(systemConfigFileName())));
+             systemConfigFilePath());
 }
 
 void InstrumentConfig::setAgConfigs(const QList<AgConfig> &configs)

@@ -69,6 +69,11 @@ QString systemConfigFileName()
     return QStringLiteral("_config.xml");
 }
 
+QString systemConfigFilePath()
+{
+    return QDir::toNativeSeparators(getDataFolderFilePath(systemConfigFileName()));
+}
+
 namespace {
 
 // The file's bytes; empty, with the reason, when the loader would refuse them.

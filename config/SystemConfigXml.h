@@ -12,6 +12,8 @@ class XMLTag;
 
 // The name of the program's configuration file in the data folder, "_config.xml".
 QString systemConfigFileName();
+// Its whole path, as the user is told it.
+QString systemConfigFilePath();
 
 // Fills the root "SystemConfig" tag: system fields, RangeSettings, SMTPConfig (unless
 // omitted), ReportConfig, AlertContactsConfig, Instruments.

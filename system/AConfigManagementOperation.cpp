@@ -13,7 +13,6 @@
 #include <SystemConfigXml.h>
 #include <SystemJanitor.h>
 
-#include <QDir>
 #include <QElapsedTimer>
 #include <QStringList>
 #include <QThread>
@@ -124,9 +123,7 @@ void AConfigManagementOperation::run()
     if (!m_notSaved.isEmpty())
         warnings << QStringLiteral("The change is in use, but could not be saved to %1 (%2). It "
                                    "is saved as soon as the file can be written.")
-                        .arg(
-                            QDir::toNativeSeparators(getDataFolderFilePath(systemConfigFileName())),
-                            m_notSaved);
+                        .arg(systemConfigFilePath(), m_notSaved);
     ASystem *system = ASystem::instance();
     if (system && m_showResult && m_completed) {
         system->showSuccess(m_message, warnings.join(QLatin1Char('\n')));

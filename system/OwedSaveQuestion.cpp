@@ -4,20 +4,9 @@
 
 #include <AConfirmationView.h>
 #include <GUIFactory.h>
-#include <KivUtils.h>
 #include <ORQLogging.h>
 #include <SystemConfigXml.h>
 
-#include <QDir>
-
-namespace {
-
-QString configPath()
-{
-    return QDir::toNativeSeparators(getDataFolderFilePath(systemConfigFileName()));
-}
-
-} // namespace
 
 OwedSaveQuestion::OwedSaveQuestion(std::function<void()> close) : m_close(std::move(close)) {}
 
@@ -60,11 +49,11 @@ void OwedSaveQuestion::ask(const QString &problem)
                 Qt::DirectConnection);
     }
     KIV_LOG(3, "Quit asked while the change in use could not be saved to %s (%s)\n",
-            qUtf8Printable(configPath()), qUtf8Printable(problem));
+            qUtf8Printable(systemConfigFilePath()), qUtf8Printable(problem));
     m_view->onSetTextContent(
         tr("The change in use could not be saved to %1 (%2). Make room for it and TRY AGAIN, "
            "or QUIT without it: the next start uses the file as it is.")
-            .arg(configPath(), problem),
+            .arg(systemConfigFilePath(), problem),
         tr("QUIT"), tr("TRY AGAIN"));
     m_view->onHide();
     m_view->onShow();
@@ -76,7 +65,7 @@ void OwedSaveQuestion::onQuitWithout()
     QString problem;
     if (ConfigFileSave::saveOwedNow(&problem) < 0)
         KIV_LOG(3, "Quit without the change in use, as the user chose: %s keeps older settings\n",
-                qUtf8Printable(configPath()));
+                qUtf8Printable(systemConfigFilePath()));
     dismiss();
     m_close();
 }

@@ -5,12 +5,9 @@
 #include <ASystem.h>
 #include <ConfigValidators.h>
 #include <InstrumentManager.h>
-#include <KivUtils.h>
 #include <SettingsViewController.h>
 #include <SystemConfig.h>
 #include <SystemConfigXml.h>
-
-#include <QDir>
 
 namespace {
 
@@ -138,9 +135,7 @@ void SettingsConfigManagementOperation::stepSaving()
                 failure += QStringLiteral("\n%1 could not be written (%2). The settings in use "
                                           "stay as they were: make room for the file and "
                                           "press OK again, or CANCEL to keep them.")
-                               .arg(QDir::toNativeSeparators(
-                                        getDataFolderFilePath(systemConfigFileName())),
-                                    m_writeFailure);
+                               .arg(systemConfigFilePath(), m_writeFailure);
             setMessage(failure);
             showAlert(failure);
             m_state = StateBackToEditing;
