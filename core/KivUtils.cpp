@@ -283,6 +283,12 @@ bool removeDatabaseFiles(const QString &path, QStringList *stayed)
     return removed;
 }
 
+bool nameTaken(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
 bool databaseFilesExist(const QString &path)
 {
     if (QFileInfo::exists(path))

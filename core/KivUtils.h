@@ -96,6 +96,8 @@ QStringList sqliteSideFileSuffixes();
 // later at the path would be replayed over it. A file that cannot be removed keeps its journal.
 // False when something that existed stays; its path is added to stayed.
 bool removeDatabaseFiles(const QString &path, QStringList *stayed = nullptr);
+// Whether anything has the name: a file, a folder, or a link, also one that leads nowhere.
+bool nameTaken(const QString &path);
 // Whether the database file or anything SQLite keeps beside it exists.
 bool databaseFilesExist(const QString &path);
 // Syncs the folder that holds path: a new, renamed or removed name is durable only then.

@@ -27,12 +27,6 @@ QString audiogroupOf(const QString &dbPath, const SystemConfig &config)
     return QString();
 }
 
-bool exists(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 // Whether the file at part is the one the export made (made, the identity the mark holds, if
 // any): anything else of that name is the user's, and stays. The identity tells only while the
 // file system keeps its numbers; one remounted (a stick, a network share, a reboot) numbers its
@@ -49,7 +43,7 @@ bool madeByTheExport(const QString &target, const QString &part, const QByteArra
 QString removePart(const QString &target, const QByteArray &made)
 {
     const QString part = DBExportManager::partPathOf(target);
-    if (!exists(part))
+    if (!nameTaken(part))
         return QString();
     const QString shown = QDir::toNativeSeparators(part);
     if (!madeByTheExport(target, part, made)) {
@@ -79,7 +73,7 @@ QString UnfinishedExports::clear(const SystemConfig &config)
         // temporary file had.
         const bool completed = !mark.otherPath.isEmpty() && !mark.detail.isEmpty() &&
                                DBExportManager::fileIdentity(mark.otherPath) == mark.detail &&
-                               !exists(DBExportManager::partPathOf(mark.otherPath));
+                               !nameTaken(DBExportManager::partPathOf(mark.otherPath));
         if (completed) {
             text = QStringLiteral("The export of %1 to \"%2\" completed before KIV ended.")
                        .arg(what, QDir::toNativeSeparators(mark.otherPath));
@@ -88,7 +82,7 @@ QString UnfinishedExports::clear(const SystemConfig &config)
                        .arg(what);
         } else {
             const QString target = QDir::toNativeSeparators(mark.otherPath);
-            const QString kept = exists(mark.otherPath) ? QStringLiteral("was left as it was")
+            const QString kept = nameTaken(mark.otherPath) ? QStringLiteral("was left as it was")
                                                         : QStringLiteral("was not written");
             text = QStringLiteral("The export of %1 to \"%2\" did not finish: KIV ended during "
                                   "the copy. \"%2\" %3%4.")

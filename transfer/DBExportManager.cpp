@@ -71,12 +71,6 @@ QString inTheWay(const QString &path)
     return QStringLiteral("%1 is in the way of the export's file and was left as it is").arg(path);
 }
 
-bool exists(const QString &path)
-{
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 QByteArray identityOf(const struct stat &info)
 {
     return QByteArray::number(quint64(info.st_dev)) + ':' +
@@ -301,7 +295,7 @@ QString DBExportManager::withTargetKept(const QString &text) const
     if (m_anotherExportWrites)
         return text + QLatin1Char('.');
     // The export never writes the target itself: only the rename of a whole file replaces it.
-    return (exists(m_destinationPath) ? QStringLiteral("%1. %2 was left as it was.")
+    return (nameTaken(m_destinationPath) ? QStringLiteral("%1. %2 was left as it was.")
                                       : QStringLiteral("%1. %2 was not written."))
         .arg(text, m_destinationPath);
 }
@@ -315,7 +309,7 @@ bool DBExportManager::removePart()
     // Only the file the export made: whatever took its name since is left as it is.
     if (fileIdentity(partPath()) != m_partIdentity)
         return true;
-    return QFile::remove(partPath()) || !exists(partPath());
+    return QFile::remove(partPath()) || !nameTaken(partPath());
 }
 
 void DBExportManager::releasePart()
@@ -461,7 +455,7 @@ void DBExportManager::createDestination()
     // SQLite would take a journal beside the new file for its own. A file of the temporary
     // file's name is told by makePart.
     for (const QString &suffix : sqliteSideFileSuffixes()) {
-        if (problem.isEmpty() && !exists(partPath()) && exists(partPath() + suffix))
+        if (problem.isEmpty() && !nameTaken(partPath()) && nameTaken(partPath() + suffix))
             problem = inTheWay(partPath() + suffix);
     }
     if (!problem.isEmpty()) {
