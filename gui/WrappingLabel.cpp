@@ -97,12 +97,12 @@ QStringList WrappingLabel::wrapLines(qreal width) const
     return lines;
 }
 
-qreal WrappingLabel::layOut(qreal width, QPainter *painter, const QPointF &origin) const
+qreal WrappingLabel::layOut(const QStringList &lines, qreal width, QPainter *painter,
+                            const QPointF &origin) const
 {
     QTextOption option(alignment() & Qt::AlignHorizontal_Mask);
     option.setWrapMode(QTextOption::NoWrap);
     qreal height = 0;
-    const QStringList lines = wrapLines(width);
     for (const QString &text : lines) {
         QTextLayout layout(text, font());
         layout.setTextOption(option);
@@ -126,7 +126,8 @@ bool WrappingLabel::hasHeightForWidth() const
 int WrappingLabel::heightForWidth(int width) const
 {
     const QMargins margins = contentsMargins();
-    const qreal height = layOut(width - margins.left() - margins.right(), nullptr, QPointF());
+    const qreal lineWidth = width - margins.left() - margins.right();
+    const qreal height = layOut(wrapLines(lineWidth), lineWidth, nullptr, QPointF());
     return static_cast<int>(std::ceil(height)) + margins.top() + margins.bottom();
 }
 
@@ -144,7 +145,8 @@ QSize WrappingLabel::minimumSizeHint() const
 void WrappingLabel::paintEvent(QPaintEvent *)
 {
     const QRect area = contentsRect();
-    const qreal height = layOut(area.width(), nullptr, QPointF());
+    const QStringList lines = wrapLines(area.width());
+    const qreal height = layOut(lines, area.width(), nullptr, QPointF());
     qreal top = area.top();
     if (alignment() & Qt::AlignVCenter)
         top += std::max<qreal>(0, (area.height() - height) / 2);
@@ -153,5 +155,5 @@ void WrappingLabel::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled,
                                    foregroundRole()));
-    layOut(area.width(), &painter, QPointF(area.left(), top));
+    layOut(lines, area.width(), &painter, QPointF(area.left(), top));
 }

@@ -25,7 +25,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    // Lays the text out in lines of `width` pixels and, with a painter, draws them from
-    // `origin`; the height taken.
-    qreal layOut(qreal width, QPainter *painter, const QPointF &origin) const;
+    // Lays the lines wrapLines gave out in `width` pixels and, with a painter, draws them
+    // from `origin`; the height taken.
+    qreal layOut(const QStringList &lines, qreal width, QPainter *painter,
+                 const QPointF &origin) const;
 };
