@@ -246,18 +246,18 @@ void StopCauses::endMeterCause(MeterCause &cause, const char *again)
 {
     if (cause.text.isEmpty())
         return;
-    // A question asked again is news; other causes that come and go are folded as repeats.
-    if (&cause == &m_takeOver)
-        logEnded(cause.logged);
     const long long seconds = (m_now() - cause.since) / 1000;
-    // Its words say that logging waits for an answer, which is past now.
-    if (&cause == &m_takeOver)
+    if (&cause == &m_takeOver) {
+        // A question asked again is news; other causes that come and go are folded as
+        // repeats. Its words say that logging waits for an answer, which is past now.
+        logEnded(cause.logged);
         KIV_LOG(4, "Device[%s] %s, %lld s after the question whether to take the meter at %s "
                    "over\n",
                 meterName(), again, seconds, qUtf8Printable(m_address));
-    else
+    } else {
         KIV_LOG(4, "Device[%s] %s, %lld s after: %s\n", meterName(), again, seconds,
                 qUtf8Printable(cause.text));
+    }
     cause.text.clear();
     cause.lit = false;
     publishAll();
