@@ -217,7 +217,10 @@ int main(int argc, char **argv)
         QObject::connect(&meter, &MeterSimulator::requestReceived, [&meter, &out](const QString &) {
             const MeterSimulator::Request r = meter.lastRequest();
             out << r.peer << ' ' << r.method << ' ' << r.path << " reqid=" << r.reqid
-                << " code=" << r.answeredCode << " samples=" << r.samplesSent << '\n';
+                << " code=" << r.answeredCode << " samples=" << r.samplesSent;
+            if (r.path == QLatin1String("/getData"))
+                out << " audiogroups=" << r.lastTimestamps.size();
+            out << '\n';
             out.flush();
         });
     }
