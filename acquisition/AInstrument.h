@@ -32,9 +32,11 @@ public:
         return m_instrument.postTimestampReply(agName, code, timestamp);
     }
     int postStoreResult(const QString &agName, int code, const AgTimestamp &newest,
-                        int storedSamples, const QString &problem = QString())
+                        int storedSamples, const QString &problem = QString(),
+                        bool nothingNew = false)
     {
-        return m_instrument.postStoreResult(agName, code, newest, storedSamples, problem);
+        return m_instrument.postStoreResult(agName, code, newest, storedSamples, problem,
+                                            nothingNew);
     }
     int requestAcquisitionStatus() { return m_instrument.requestAcquisitionStatus(); }
     bool hasUnpublishedStatus() const { return m_instrument.hasUnpublishedStatus(); }

@@ -131,6 +131,7 @@ bool AcquisitionAg::sameStatus(const AcquisitionAg &other) const
            m_lastOldTo == other.m_lastOldTo && m_clockAheadMs == other.m_clockAheadMs &&
            m_lastGapFrom == other.m_lastGapFrom && m_lastGapTo == other.m_lastGapTo &&
            m_lastGapMissing == other.m_lastGapMissing && m_stopCause == other.m_stopCause &&
+           m_noSampleSince == other.m_noSampleSince &&
            m_unreachableSince == other.m_unreachableSince;
 }
 

@@ -67,6 +67,9 @@ public:
     qint64 getLastGapMissing() const { return m_lastGapMissing; }
     // Why the audiogroup gets no samples now, in plain words; empty while it does.
     QString getStopCause() const { return m_stopCause; }
+    // Since when (monotonicMSecs()) no sample of it was stored, where the words follow that
+    // time, which is told as it passes; 0 otherwise.
+    qint64 getNoSampleSince() const { return m_noSampleSince; }
     // Since when (monotonicMSecs()) the meter has not been reached; 0 while it answers.
     qint64 getUnreachableSince() const { return m_unreachableSince; }
 
@@ -81,7 +84,11 @@ public:
     void addOldSamples(int count, qint64 from, qint64 to);
     void setClockAheadMs(qint64 ms) { m_clockAheadMs = ms; }
     void setLastGap(qint64 from, qint64 to, qint64 missing);
-    void setStopCause(const QString &cause) { m_stopCause = cause; }
+    void setStopCause(const QString &cause, qint64 noSampleSince = 0)
+    {
+        m_stopCause = cause;
+        m_noSampleSince = noSampleSince;
+    }
     // A request failed (true) or the meter answered (false).
     void setUnreachable(bool unreachable);
     // Clears the error codes and states; times, connection and time stamp stay.
@@ -117,6 +124,7 @@ private:
     qint64 m_lastGapTo = 0;
     qint64 m_lastGapMissing = 0;
     QString m_stopCause;
+    qint64 m_noSampleSince = 0;
     qint64 m_unreachableSince = 0;
 };
 

@@ -122,10 +122,11 @@ void AcquisitionAgManager::setLastGap(const QString &name, qint64 from, qint64 t
         record->setLastGap(from, to, missing);
 }
 
-void AcquisitionAgManager::setStopCause(const QString &name, const QString &cause)
+void AcquisitionAgManager::setStopCause(const QString &name, const QString &cause,
+                                        qint64 noSampleSince)
 {
     if (AcquisitionAg *record = find(name))
-        record->setStopCause(cause);
+        record->setStopCause(cause, noSampleSince);
 }
 
 void AcquisitionAgManager::setUnreachable(bool unreachable)

@@ -42,7 +42,8 @@ public:
     void onOldSamples(const QString &name, int count, qint64 from, qint64 to);
     void setClockAheadMs(const QString &name, qint64 ms);
     void setLastGap(const QString &name, qint64 from, qint64 to, qint64 missing);
-    void setStopCause(const QString &name, const QString &cause);
+    // noSampleSince: as AcquisitionAg::getNoSampleSince.
+    void setStopCause(const QString &name, const QString &cause, qint64 noSampleSince);
     // For every audiogroup: a request to the meter failed (true) or it answered (false).
     void setUnreachable(bool unreachable);
     // A failed data reply counts for every audiogroup whose acquisition is active.

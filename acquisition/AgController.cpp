@@ -322,7 +322,8 @@ int AgController::onSamplesReceived(Command *command)
         instrument->postStoreResult(
             m_agConfig.getName(), stored.getCode(), AgTimestamp(code == 0 ? newest : -1),
             stored.getNewSamples().size(),
-            stored.isStored() ? QString() : m_dataModel.getWriteProblem());
+            stored.isStored() || stored.isNothingNew() ? QString() : m_dataModel.getWriteProblem(),
+            stored.isNothingNew());
     }
     return 0;
 }

@@ -53,8 +53,8 @@ using namespace StageTable;
 Device::Device()
     : m_causes(m_agManager, [this] { return nowMs(); }),
       m_inspector(
-          m_agManager, m_causes, [this] { return nowMs(); }, [this] { return utcNowMs(); }),
-      m_watch(m_causes, [this] { return nowMs(); })
+          m_agManager, [this] { return nowMs(); }, [this] { return utcNowMs(); }),
+      m_watch(m_causes, [this] { return nowMs(); }), m_pace([this] { return nowMs(); })
 {
 }
 
@@ -130,6 +130,28 @@ void Device::noteConfigChange(const InstrumentConfig &previous, const Instrument
     }
 }
 
+bool Device::isAudioGroupLogging(const QString &name) const
+{
+    const AAudioGroup *audioGroup = findAudioGroup(getName(), name);
+    return audioGroup && audioGroup->isLogging();
+}
+
+int Device::postSamples(const QString &name, AgDataVector *batch)
+{
+    AAudioGroup *audioGroup = findAudioGroup(getName(), name);
+    if (!audioGroup) {
+        delete batch;
+        return -1;
+    }
+    return audioGroup->postSamples(getName(), batch);
+}
+
+void Device::requestTimestamp(const QString &name)
+{
+    if (AAudioGroup *audioGroup = findAudioGroup(getName(), name))
+        audioGroup->requestTimestamp(getName());
+}
+
 qint64 Device::nowMs() const
 {
     return monotonicMSecs();
@@ -138,11 +160,6 @@ qint64 Device::nowMs() const
 qint64 Device::utcNowMs() const
 {
     return currentUtcMSecs();
-}
-
-bool Device::elapsed(qint64 last, qint64 intervalMs) const
-{
-    return last == kNever || nowMs() - last > intervalMs;
 }
 
 qint64 Device::msUntilElapsed(qint64 last, qint64 intervalMs) const
@@ -198,20 +215,11 @@ qint64 Device::msUntilStageWork(Stage stage) const
             return 0;
         Q_FALLTHROUGH();
     case Send:
-    case SendSlowly: {
-        const qint64 paceMs = action == SendSlowly ? kRefusedPasswordRetryMs : kLoginPacingMs;
-        const qint64 loopMs = m_watch.msUntilRequestAllowed();
-        switch (stage) {
-        case StageLogin:
-            return std::max(loopMs, msUntilElapsed(m_lastLoginRequestTime, paceMs));
-        case StageData:
+    case SendSlowly:
+        if (stage == StageData)
             return msUntilDataWork();
-        case StageConfig:
-        case StageCount:
-            return std::max(loopMs, msUntilElapsed(m_lastConfigRequestTime, paceMs));
-        }
-        return 0;
-    }
+        return m_pace.msUntilAllowed(static_cast<RequestPace::Request>(stage),
+                                     action == SendSlowly, m_acquisitionTimeoutMs);
     case ToLogin:
     case ToData:
     case ToConfig:
@@ -220,17 +228,41 @@ qint64 Device::msUntilStageWork(Stage stage) const
     return 0;
 }
 
+qint64 Device::msUntilDataRequest() const
+{
+    // The audiogroups' own answers make more of them ready; until then no request.
+    if (!m_agManager.hasReadyAudioGroups())
+        return -1;
+    qint64 due = m_pace.msUntilAllowed(RequestPace::Data, false, m_acquisitionTimeoutMs);
+    // A request still in flight keeps the next one back until its reply or time-out.
+    if (m_networkInterface)
+        due = std::max(due, m_networkInterface->msUntilReady());
+    return std::max(due, msUntilGathered());
+}
+
+qint64 Device::msUntilGathered() const
+{
+    const qint64 now = nowMs();
+    qint64 until = 0;
+    const auto onItsWay = [&](qint64 since) {
+        if (since + kGatherMs > now)
+            until = std::max(until, since + kGatherMs - now);
+    };
+    const QStringList waiting = m_agManager.getWaitingAudioGroups();
+    for (const QString &name : waiting) {
+        auto pending = m_pendingBatches.constFind(name);
+        if (pending != m_pendingBatches.constEnd())
+            onItsWay(pending->postedAt);
+        else if (m_timestampOwed.contains(name))
+            onItsWay(m_timestampRequestTimes.value(name));
+    }
+    return until;
+}
+
 qint64 Device::msUntilDataWork() const
 {
-    qint64 due = -1;
-    // The audiogroups' own answers make more of them ready; until then no request.
-    if (m_agManager.hasReadyAudioGroups()) {
-        due = std::max(msUntilElapsed(m_lastDataRequestTime, m_acquisitionTimeoutMs),
-                       m_watch.msUntilRequestAllowed());
-        // A request still in flight keeps the next one back until its reply or time-out.
-        if (m_networkInterface)
-            due = std::max(due, m_networkInterface->msUntilReady());
-    }
+    qint64 due = msUntilDataRequest();
+    const qint64 lastRequest = m_pace.lastSentAt(RequestPace::Data);
     const qint64 replyDue = msWhileDataReplyDue();
     const QStringList waiting = m_agManager.getWaitingAudioGroups();
     for (const QString &name : waiting) {
@@ -240,14 +272,12 @@ qint64 Device::msUntilDataWork() const
             // thread are read when the next request is due at the latest.
             due = sooner(due, msUntilElapsed(m_pendingBatches.value(name).postedAt,
                                              kPendingBatchExpiryMs - 1));
-            const qint64 requestDue =
-                msUntilElapsed(m_lastDataRequestTime, m_acquisitionTimeoutMs);
+            const qint64 requestDue = msUntilElapsed(lastRequest, m_acquisitionTimeoutMs);
             if (requestDue > 0)
                 due = sooner(due, requestDue);
             continue;
         }
-        AAudioGroup *audioGroup = findAudioGroup(getName(), name);
-        if (!audioGroup || !audioGroup->isLogging())
+        if (!isAudioGroupLogging(name))
             continue;
         due = sooner(due, std::max(msUntilTimestampAsk(name), replyDue));
     }
@@ -324,13 +354,15 @@ void Device::setLastCode(Stage stage, int code, bool toldElsewhere)
     const bool held =
         !toldElsewhere && code != MeterStatus::Success && (action == Send || action == LogAndSend);
     last = LastCode{code, true, held ? last.heldReplies + 1 : 0};
-    m_watch.replied(static_cast<SessionWatch::Request>(stage), code, acquisitionTimeoutMs());
-    if (last.heldReplies < 2)
-        return;
-    static constexpr const char *kRequests[StageCount] = {"login", "data", "configuration"};
-    m_causes.statusHeld(kRequests[stage], code,
-                        std::max(stage == StageData ? acquisitionTimeoutMs() : kLoginPacingMs,
-                                 m_watch.loopPaceMs()));
+    const auto request = static_cast<RequestPace::Request>(stage);
+    const qint64 pollMs = acquisitionTimeoutMs();
+    m_watch.replied(request, code);
+    // Asked again for a configuration just read: held as a status is, at its round's pace.
+    if (m_pace.replied(request, code, pollMs))
+        m_causes.statusHeld(RequestPace::name(request), code, m_pace.loopRoundMs(request));
+    else if (last.heldReplies >= 2)
+        m_causes.statusHeld(RequestPace::name(request), code,
+                            m_pace.retryMs(request, false, pollMs));
 }
 
 void Device::runStage(Stage stage)
@@ -342,13 +374,13 @@ void Device::runStage(Stage stage)
         if (last.fresh)
             KIV_LOG(1, "Device[%s] unknown error code %d\n", qUtf8Printable(getName()), last.code);
         last.fresh = false;
-        sendStageRequest(stage, kLoginPacingMs);
+        sendStageRequest(stage, false);
         break;
     case Send:
-        sendStageRequest(stage, kLoginPacingMs);
+        sendStageRequest(stage, false);
         break;
     case SendSlowly:
-        sendStageRequest(stage, kRefusedPasswordRetryMs);
+        sendStageRequest(stage, true);
         break;
     case ToLogin:
         setState(StateLogin);
@@ -364,25 +396,27 @@ void Device::runStage(Stage stage)
     }
 }
 
-void Device::sendStageRequest(Stage stage, qint64 paceMs)
+void Device::sendStageRequest(Stage stage, bool slowly)
 {
     switch (stage) {
     case StageLogin:
-        sendPaced(ARequest::LOGIN, m_lastLoginRequestTime, paceMs);
+        sendPaced(ARequest::LOGIN, slowly);
         break;
     case StageData:
         pollData();
         break;
     case StageConfig:
     case StageCount:
-        sendPaced(ARequest::GETCONFIG, m_lastConfigRequestTime, paceMs);
+        sendPaced(ARequest::GETCONFIG, slowly);
         break;
     }
 }
 
-void Device::sendPaced(int kind, qint64 &lastRequestTime, qint64 paceMs)
+void Device::sendPaced(int kind, bool slowly)
 {
-    if (!elapsed(lastRequestTime, paceMs) || m_watch.msUntilRequestAllowed() > 0)
+    const RequestPace::Request paced =
+        kind == ARequest::LOGIN ? RequestPace::Login : RequestPace::Config;
+    if (m_pace.msUntilAllowed(paced, slowly, acquisitionTimeoutMs()) > 0)
         return;
     std::unique_ptr<ARequest> request(createRequest(kind));
     if (!request)
@@ -391,9 +425,9 @@ void Device::sendPaced(int kind, qint64 &lastRequestTime, qint64 paceMs)
                       m_networkInterface->send(request->getCommandType(), *request,
                                                m_instrumentConfig.getIpAdr(),
                                                m_instrumentConfig.getPort());
-    lastRequestTime = nowMs();
-    m_watch.requestSent(kind == ARequest::LOGIN ? SessionWatch::Login : SessionWatch::Config,
-                        sent);
+    m_pace.sent(paced);
+    if (sent)
+        m_watch.requestSent(paced);
 }
 
 int Device::acquisitionTimeoutMs()
@@ -410,35 +444,32 @@ void Device::pollData()
 {
     if (!m_acquisitionActive)
         return;
-    if (elapsed(m_lastDataRequestTime, acquisitionTimeoutMs()) &&
-        m_watch.msUntilRequestAllowed() == 0) {
-        m_agManager.sync();
-        if (m_agManager.hasReadyAudioGroups()) {
-            std::unique_ptr<ARequest> request(createRequest(ARequest::GETDATA));
-            if (request && m_networkInterface) {
-                const bool sent = m_networkInterface->send(ARequest::GETDATA, *request,
-                                                           m_instrumentConfig.getIpAdr(),
-                                                           m_instrumentConfig.getPort());
-                if (sent) {
-                    m_agManager.invalidateTimestamps();
-                    m_lastDataRequestTime = nowMs();
-                    m_dataReplyDue = true;
-                    m_asked.clear();
-                    const QMap<QString, QString> asked =
-                        static_cast<const AcquisitionRequest &>(*request).getLastTimestamps();
-                    m_watch.requestSent(SessionWatch::Data, true, asked.keys());
-                    for (auto it = asked.cbegin(); it != asked.cend(); ++it)
-                        m_asked.insert(it.key(), it.value().toLongLong());
-                }
-            }
-        }
-    }
     // Asked as soon as they are wanted, not when the next request is due: an audiogroup
     // answering a moment after the others would otherwise be left out of that request.
     // Not while the data reply is due: it makes them wait again, so an answer now would be
     // thrown away after a round trip through two threads per audiogroup.
     if (msWhileDataReplyDue() == 0)
         requestTimestamps();
+    // The configuration is copied only when a request may go out.
+    if (m_pace.msUntilAllowed(RequestPace::Data, false, acquisitionTimeoutMs()) > 0)
+        return;
+    m_agManager.sync();
+    if (msUntilDataRequest() != 0)
+        return;
+    std::unique_ptr<ARequest> request(createRequest(ARequest::GETDATA));
+    if (!request || !m_networkInterface ||
+        !m_networkInterface->send(ARequest::GETDATA, *request, m_instrumentConfig.getIpAdr(),
+                                  m_instrumentConfig.getPort()))
+        return;
+    m_agManager.invalidateTimestamps();
+    m_pace.sent(RequestPace::Data);
+    m_dataReplyDue = true;
+    m_asked.clear();
+    const QMap<QString, QString> asked =
+        static_cast<const AcquisitionRequest &>(*request).getLastTimestamps();
+    m_watch.requestSent(RequestPace::Data, asked.keys());
+    for (auto it = asked.cbegin(); it != asked.cend(); ++it)
+        m_asked.insert(it.key(), it.value().toLongLong());
 }
 
 qint64 Device::msWhileDataReplyDue() const
@@ -448,7 +479,8 @@ qint64 Device::msWhileDataReplyDue() const
     // In flight, or handed over and still on its way to this thread; a reply that never
     // comes holds nothing back after the grace or the request's time-out.
     const qint64 inFlight = m_networkInterface ? m_networkInterface->msUntilReady() : 0;
-    return std::max(inFlight, msUntilElapsed(m_lastDataRequestTime, kReplyRoutingGraceMs));
+    return std::max(inFlight, msUntilElapsed(m_pace.lastSentAt(RequestPace::Data),
+                                             kReplyRoutingGraceMs));
 }
 
 bool Device::isAwaitingStoreResult(const QString &name) const
@@ -464,13 +496,12 @@ void Device::requestTimestamps()
     for (const QString &name : waiting) {
         if (isAwaitingStoreResult(name))
             continue;
-        AAudioGroup *audioGroup = findAudioGroup(getName(), name);
-        if (!audioGroup || !audioGroup->isLogging())
+        if (!isAudioGroupLogging(name) || msUntilTimestampAsk(name) > 0)
             continue;
-        if (msUntilTimestampAsk(name) > 0)
-            continue;
-        audioGroup->requestTimestamp(getName());
+        requestTimestamp(name);
         m_timestampRequestTimes.insert(name, nowMs());
+        m_timestampOwed.insert(name);
+        m_watch.timestampAsked(name);
     }
 }
 
@@ -479,6 +510,11 @@ qint64 Device::msUntilTimestampAsk(const QString &name) const
     auto it = m_timestampRequestTimes.constFind(name);
     if (it == m_timestampRequestTimes.constEnd())
         return 0;
+    // A question is asked again only once answered: a database slow to answer would find
+    // its queue filled with the same question ten times a second. One whose answer a pause
+    // dropped is asked again once a batch would have expired.
+    if (m_timestampOwed.contains(name))
+        return std::max<qint64>(0, it.value() + kPendingBatchExpiryMs - nowMs());
     // A store that could not answer opens its file again only at its own pace: asked sooner,
     // its audiogroup fails again, hundreds of times a minute. Its pace runs from when it
     // took the failed request, a moment after it was sent: asked exactly one pace after the
@@ -504,10 +540,14 @@ int Device::onRawDataReceived(Command *command)
     const int httpStatus = reply->getHttpStatus();
     if (RequestFailure::isFailure(reply->getNetworkError(), httpStatus)) {
         m_causes.requestFailed(reply->getNetworkError(), httpStatus);
+        const int kind = reply->getRequestId();
+        if (kind >= ARequest::LOGIN && kind <= ARequest::GETDATA)
+            m_watch.requestFailed(kind == ARequest::LOGIN     ? RequestPace::Login
+                                  : kind == ARequest::GETDATA ? RequestPace::Data
+                                                              : RequestPace::Config);
         return 0;
     }
-    if (m_causes.meterAnswered())
-        m_inspector.restartWaits();
+    m_causes.meterAnswered();
     auto text = [reply] { return reply->getReplyData() ? *reply->getReplyData() : QString(); };
     switch (reply->getRequestId()) {
     case ARequest::LOGIN:
@@ -578,7 +618,7 @@ void Device::notePasswordAnswer(Stage stage, int code)
 {
     if (code == MeterStatus::PasswordRefused) {
         // The slow pace counts from the refusal.
-        (stage == StageLogin ? m_lastLoginRequestTime : m_lastConfigRequestTime) = nowMs();
+        m_pace.restart(stage == StageLogin ? RequestPace::Login : RequestPace::Config);
         m_causes.passwordRefused(kRefusedPasswordRetryMs);
     } else if (code == MeterStatus::Success) {
         m_causes.passwordAccepted();
@@ -641,7 +681,7 @@ void Device::handleAcquisitionResponse(const DeviceNetworkInterfaceReply &reply)
         m_dataRefusedAgain =
             code == MeterStatus::PasswordRefused && m_causes.dataRefused(kRefusedPasswordRetryMs);
         if (m_dataRefusedAgain)
-            m_lastLoginRequestTime = nowMs();
+            m_pace.restart(RequestPace::Login);
         return;
     }
     if (!response.isValid()) {
@@ -651,48 +691,44 @@ void Device::handleAcquisitionResponse(const DeviceNetworkInterfaceReply &reply)
         return;
     }
     m_causes.samplesCame();
-    QStringList withSamples;
-    for (auto it = response.getAgDataLists().cbegin(); it != response.getAgDataLists().cend(); ++it)
-        if (it.value() && !it.value()->isEmpty())
-            withSamples << it.key();
-    m_watch.dataCame(withSamples);
+    m_pace.samplesCame();
     dispatchData(response);
 }
 
 void Device::dispatchData(AcquisitionResponse &response)
 {
     const QStringList names = response.getAgDataLists().keys();
-    QList<QPair<QString, AAudioGroup *>> targets;
-    for (const QString &name : names) {
-        AAudioGroup *audioGroup = findAudioGroup(getName(), name);
-        if (audioGroup && audioGroup->isLogging())
-            targets.append({name, audioGroup});
-    }
+    QStringList targets;
+    for (const QString &name : names)
+        if (isAudioGroupLogging(name))
+            targets.append(name);
     // Asked for and left out of the reply: the audiogroup gets nothing.
-    for (auto it = m_asked.cbegin(); it != m_asked.cend(); ++it) {
-        if (response.getAgDataLists().contains(it.key()))
-            continue;
-        AAudioGroup *audioGroup = findAudioGroup(getName(), it.key());
-        if (audioGroup && audioGroup->isLogging())
-            m_causes.beginAgCause(it.key(), StopCauses::AgCauseMissing,
-                                  QStringLiteral("missing from the meter's replies"));
-    }
+    for (auto it = m_asked.cbegin(); it != m_asked.cend(); ++it)
+        if (!response.getAgDataLists().contains(it.key()) && isAudioGroupLogging(it.key()))
+            m_watch.leftOut(it.key());
     const QMap<QString, int> available = response.getAvailableCounts();
     // Counted before the first post: a quick audiogroup answers before the loop ends. The
     // thread sleeps until the next request is due (msUntilDataWork) while results are owed.
-    m_storeResultsReadAt.store(m_lastDataRequestTime == kNever
-                                   ? 0
-                                   : m_lastDataRequestTime + m_acquisitionTimeoutMs + 1);
+    const qint64 lastRequest = m_pace.lastSentAt(RequestPace::Data);
+    m_storeResultsReadAt.store(lastRequest == kNever ? 0
+                                                     : lastRequest + m_acquisitionTimeoutMs + 1);
     m_storeResultsOwed.store(targets.size());
-    for (const auto &target : qAsConst(targets)) {
-        const QString &name = target.first;
+    for (const QString &name : qAsConst(targets)) {
         AgDataVector *batch = response.takeAgDataList(name);
-        const qint64 newest =
-            m_inspector.inspect(name, m_asked.value(name, -1), available.value(name), *batch);
-        if (target.second->postSamples(getName(), batch) == 0)
-            m_pendingBatches.insert(name, PendingBatch{newest, nowMs()});
-        else
+        const qint64 asked = m_asked.value(name, -1);
+        const SampleInspector::Finding found =
+            m_inspector.inspect(name, asked, available.value(name), *batch);
+        // What a reply holds of an audiogroup it was not asked for tells nothing of it.
+        if (m_asked.contains(name))
+            m_watch.replyFound(name, asked, found.hasNew, found.clockBehind);
+        if (postSamples(name, batch) == 0) {
+            m_pendingBatches.insert(name, PendingBatch{found.newest, nowMs()});
+            // Only a new sample ends the audiogroup's wait: its store is waited for then.
+            if (found.hasNew)
+                m_watch.handedToStore(name);
+        } else {
             m_storeResultsOwed.fetch_sub(1);
+        }
         m_agManager.onDataReplied(name, 0);
     }
     m_asked.clear();
@@ -708,9 +744,11 @@ int Device::onTimestampReply(AgCommandReply *reply)
         m_timestampFailed.insert(reply->getAgName());
     else
         m_timestampFailed.remove(reply->getAgName());
+    m_timestampOwed.remove(reply->getAgName());
     AgTimestamp timestamp;
     if (auto *parameter = reply->parameterAs<AcquisitionTimecodeCommandParameter>())
         timestamp = parameter->getTimestamp();
+    m_watch.timestampAnswered(reply->getAgName(), reply->getValue() == 0 && timestamp.isValid());
     // An answer read before the batch just posted was stored; the fresh one follows.
     auto pending = m_pendingBatches.constFind(reply->getAgName());
     if (pending != m_pendingBatches.constEnd() && reply->getValue() == 0 && timestamp.isValid() &&
@@ -732,7 +770,7 @@ int Device::onStoreResult(AgCommandReply *reply)
     if (stored < 0)
         stored = (code == 0 || code == kStoreGapCode) ? 1 : 0;
     m_agManager.onStoreResult(reply->getAgName(), code, stored);
-    m_watch.stored(reply->getAgName(), code, stored,
+    m_watch.stored(reply->getAgName(), code, stored, parameter && parameter->isNothingNew(),
                    parameter ? parameter->getStoreProblem() : QString());
     // The newest stored sample after the batch: what a time stamp request would answer
     // now, so the audiogroup is ready without one. Without it, it is asked as before.
@@ -745,6 +783,7 @@ void Device::onResumed()
 {
     m_watch.restart();
     m_pendingBatches.clear();
+    m_timestampOwed.clear();
     m_storeResultsOwed.store(0);
     m_storeResultsReadAt.store(0);
 }

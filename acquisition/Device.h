@@ -3,6 +3,7 @@
 #include "AcquisitionAgManager.h"
 #include "MeterSession.h"
 #include "MeterStatus.h"
+#include "RequestPace.h"
 #include "SampleInspector.h"
 #include "SessionWatch.h"
 #include "StopCauses.h"
@@ -22,6 +23,7 @@
 class ADeviceNetworkInterface;
 class AcquisitionResponse;
 class AgCommandReply;
+class AgDataVector;
 class ARequest;
 class Command;
 class DeviceNetworkInterfaceReply;
@@ -35,11 +37,14 @@ public:
     enum State { StateStart = 0, StateLogin = 1, StateData = 2, StateConfig = 3 };
     // Request ids run from 0 to kRequestIdWrap - 1.
     static constexpr int kRequestIdWrap = MeterSession::kRequestIdWrap;
-    static constexpr qint64 kLoginPacingMs = 1000;
-    // A meter that refuses the password is asked again this often: a password set right on
-    // the meter brings logging back by itself, and the meter's account is spared.
-    static constexpr qint64 kRefusedPasswordRetryMs = 5 * 60 * 1000;
+    static constexpr qint64 kLoginPacingMs = RequestPace::kLoginPacingMs;
+    static constexpr qint64 kRefusedPasswordRetryMs = RequestPace::kRefusedPasswordRetryMs;
     static constexpr qint64 kTimestampPacingMs = 100;
+    // How long a data request waits at most for an audiogroup whose newest stored sample is
+    // on its way (its batch with the store, its time stamp asked), so that each request asks
+    // for every audiogroup whose sample is due, also when the meter answers later than the
+    // acquisition interval and the request is due as soon as the reply came.
+    static constexpr qint64 kGatherMs = 1000;
     // How long after a GETDATA its reply, once off the network, may take to reach this
     // thread before the time stamps are asked without it.
     static constexpr qint64 kReplyRoutingGraceMs = 1000;
@@ -122,6 +127,12 @@ protected:
     virtual qint64 utcNowMs() const;
     // Kind 0 LOGIN, 1 GETCONFIG, 2 GETDATA; null for another kind. The caller owns it.
     ARequest *createRequest(int kind);
+    // The audiogroups' controllers as the device meets them: whether one logs, its batch
+    // handed over (0 when taken; the batch is given away either way), and the question for
+    // its newest stored sample, which comes back as onTimestampReply.
+    virtual bool isAudioGroupLogging(const QString &name) const;
+    virtual int postSamples(const QString &name, AgDataVector *batch);
+    virtual void requestTimestamp(const QString &name);
 
 private:
     // The stages of the login, data and configuration states (state - 1).
@@ -145,18 +156,23 @@ private:
     void runStage(Stage stage);
     // toldElsewhere: the reply is told by a cause of its own (not well-formed, a take-over).
     void setLastCode(Stage stage, int code, bool toldElsewhere);
-    void sendStageRequest(Stage stage, qint64 paceMs);
-    void sendPaced(int kind, qint64 &lastRequestTime, qint64 paceMs);
+    // slowly: at the pace that spares a meter refusing the password.
+    void sendStageRequest(Stage stage, bool slowly);
+    void sendPaced(int kind, bool slowly);
     void pollData();
     void requestTimestamps();
     // Until the audiogroup may be asked for its time stamp again; 0 at once.
     qint64 msUntilTimestampAsk(const QString &name) const;
-    bool elapsed(qint64 last, qint64 intervalMs) const;
-    // Until elapsed(last, intervalMs) holds.
+    // Until last + intervalMs has passed (strictly), 0 once it has.
     qint64 msUntilElapsed(qint64 last, qint64 intervalMs) const;
     qint64 msUntilStateWork() const;
     qint64 msUntilStageWork(Stage stage) const;
     qint64 msUntilDataWork() const;
+    // Until the next data request goes out, -1 not before an audiogroup is ready: its pace,
+    // the request in flight and the audiogroups on their way.
+    qint64 msUntilDataRequest() const;
+    // Until no logging audiogroup's newest sample is on its way, for kGatherMs at most.
+    qint64 msUntilGathered() const;
     qint64 msWhileDataReplyDue() const;
     // A batch posted to the audiogroup awaits its store result, for kPendingBatchExpiryMs
     // at most.
@@ -181,7 +197,6 @@ private:
     // The configuration refusal last logged.
     QString m_refusedLogged;
     MeterSession m_meterSession;
-    qint64 m_lastDataRequestTime = kNever;
     // A GETDATA was posted and its reply (or failure) not yet read here.
     bool m_dataReplyDue = false;
     // When the wait for the open take-over question is told; kNever once told, or while no
@@ -190,8 +205,6 @@ private:
     // The latest data reply refused the session's data again (StopCauses::dataRefused): the
     // login stage it leads to is paced as for a refused password.
     bool m_dataRefusedAgain = false;
-    qint64 m_lastLoginRequestTime = kNever;
-    qint64 m_lastConfigRequestTime = kNever;
     // The configuration's AcquisitionTimeout and when it was read: a copy of the whole
     // configuration on every 10 ms step would cost more than all the rest.
     int m_acquisitionTimeoutMs = 2000;
@@ -200,7 +213,10 @@ private:
     StopCauses m_causes;
     SampleInspector m_inspector;
     SessionWatch m_watch;
+    RequestPace m_pace;
     QMap<QString, qint64> m_timestampRequestTimes;
+    // Audiogroups asked for their time stamp whose answer has not come.
+    QSet<QString> m_timestampOwed;
     // Audiogroups whose store answered the last time stamp request with a failure.
     QSet<QString> m_timestampFailed;
     bool m_acquisitionFlag = false;

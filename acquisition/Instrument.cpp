@@ -150,11 +150,11 @@ int Instrument::postTimestampReply(const QString &agName, int code, const AgTime
 }
 
 int Instrument::postStoreResult(const QString &agName, int code, const AgTimestamp &newest,
-                                int storedSamples, const QString &problem)
+                                int storedSamples, const QString &problem, bool nothingNew)
 {
     return m_controller.enqueue(new AgCommandReply(
         agName, code, InstrumentController::CmdStoreResult,
-        new AcquisitionTimecodeCommandParameter(newest, storedSamples, problem)));
+        new AcquisitionTimecodeCommandParameter(newest, storedSamples, problem, nothingNew)));
 }
 
 int Instrument::requestAcquisitionStatus()

@@ -39,9 +39,10 @@ public:
     int postDeviceReply(CommandParameter *reply);
     int postTimestampReply(const QString &agName, int code, const AgTimestamp &timestamp);
     // newest: the newest sample the file holds after the store; an invalid one when it
-    // could not be read. problem: why the store refused the batch.
+    // could not be read. problem: why the store refused the batch; nothingNew: it held no
+    // sample newer than the file's newest, which is no failure.
     int postStoreResult(const QString &agName, int code, const AgTimestamp &newest,
-                        int storedSamples, const QString &problem);
+                        int storedSamples, const QString &problem, bool nothingNew);
     int requestAcquisitionStatus();
     bool hasUnpublishedStatus() const { return m_controller.hasUnpublishedStatus(); }
     int resetAcquisitionStatus();

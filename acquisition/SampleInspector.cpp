@@ -1,7 +1,6 @@
 #include "SampleInspector.h"
 
 #include "AcquisitionAgManager.h"
-#include "StopCauses.h"
 
 #include "data/AgDataVector.h"
 
@@ -21,9 +20,8 @@ QString stampText(qint64 stamp)
 
 } // namespace
 
-SampleInspector::SampleInspector(AcquisitionAgManager &agManager, StopCauses &causes, Clock now,
-                                 Clock utcNow)
-    : m_agManager(agManager), m_causes(causes), m_now(std::move(now)), m_utcNow(std::move(utcNow))
+SampleInspector::SampleInspector(AcquisitionAgManager &agManager, Clock now, Clock utcNow)
+    : m_agManager(agManager), m_now(std::move(now)), m_utcNow(std::move(utcNow))
 {
 }
 
@@ -34,26 +32,24 @@ void SampleInspector::Told::add(qint64 stamp)
     ++count;
 }
 
-qint64 SampleInspector::inspect(const QString &name, qint64 asked, int available,
-                                AgDataVector &batch)
+SampleInspector::Finding SampleInspector::inspect(const QString &name, qint64 asked,
+                                                  int available, AgDataVector &batch)
 {
     Watch &watch = m_watches[name];
-    if (m_causes.agCause(name) == StopCauses::AgCauseMissing && m_causes.endAgCause(name))
-        watch.lastNewSampleAt = m_now();
     const qint64 utcNow = m_utcNow();
     const Scan found = scan(watch, asked, utcNow, batch);
     if (found.refused > 0)
         dropBeyond(utcNow + kFutureLimitMs, found.refused, batch);
     report(name, watch, found, utcNow);
-    watchNewSamples(name, watch, found, asked, available, utcNow + kClockToleranceMs);
-    return found.newest;
-}
-
-void SampleInspector::restartWaits()
-{
-    for (Watch &watch : m_watches)
-        if (watch.lastNewSampleAt != kNever)
-            watch.lastNewSampleAt = m_now();
+    Finding finding;
+    finding.newest = found.newest;
+    finding.hasNew = found.hasNew;
+    finding.clockBehind = !found.hasNew && asked >= 0 &&
+                          (available > 0 || found.old > 0 || asked > utcNow + kClockToleranceMs);
+    // What was seen of its clock running ahead no longer holds.
+    if (finding.clockBehind)
+        m_agManager.setClockAheadMs(name, 0);
+    return finding;
 }
 
 SampleInspector::Scan SampleInspector::scan(Watch &watch, qint64 asked, qint64 utcNow,
@@ -227,35 +223,4 @@ void SampleInspector::tellSamples(const QString &name, Told &told, ToldKind kind
     }
     told.count = 0;
     told.loggedAt = m_now();
-}
-
-void SampleInspector::watchNewSamples(const QString &name, Watch &watch, const Scan &found,
-                                      qint64 asked, int available, qint64 aheadLimit)
-{
-    // A meter that answers and brings nothing new for a while.
-    const qint64 now = m_now();
-    if (found.hasNew) {
-        watch.lastNewSampleAt = now;
-        if (m_causes.agCause(name) == StopCauses::AgCauseNoNewSample && m_causes.endAgCause(name))
-            watch.lastNewSampleAt = m_now();
-        return;
-    }
-    if (asked < 0)
-        return;
-    if (watch.lastNewSampleAt == kNever) {
-        watch.lastNewSampleAt = now;
-        return;
-    }
-    if (now - watch.lastNewSampleAt < kNoNewSampleMs)
-        return;
-    QString text = QStringLiteral("no new sample for %1 s although the meter answers")
-                       .arg(kNoNewSampleMs / 1000);
-    if (available > 0 || found.old > 0 || asked > aheadLimit) {
-        text += QStringLiteral("; the meter's clock is likely behind the newest stored "
-                               "sample, %1")
-                    .arg(stampText(asked));
-        // What was seen of its clock running ahead no longer holds.
-        m_agManager.setClockAheadMs(name, 0);
-    }
-    m_causes.beginAgCause(name, StopCauses::AgCauseNoNewSample, text);
 }

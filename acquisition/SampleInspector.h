@@ -11,13 +11,12 @@
 
 class AcquisitionAgManager;
 class AgDataVector;
-class StopCauses;
 
 // Looks at each audiogroup's batch before it goes to the store: takes out the samples stamped
 // too far ahead of this computer's clock; counts and logs them, the samples stamped before
 // the one asked after and those stamped ahead of the clock; logs the gaps in what the meter
-// delivered; and tells an audiogroup that gets no new sample although the meter answers.
-// Used on the meter's thread only.
+// delivered; and finds whether the batch brings a new sample, and if not, whether the meter's
+// clock is likely behind. Used on the meter's thread only.
 class SampleInspector
 {
 public:
@@ -36,22 +35,29 @@ public:
     static constexpr qint64 kGapToleranceMs = 1000;
     // The meters' sample interval, when a reply does not show it.
     static constexpr qint64 kSampleIntervalMs = 100;
-    // A meter that answers without a new sample for an audiogroup this long is told as
-    // delivering none.
-    static constexpr qint64 kNoNewSampleMs = 30000;
 
     using Clock = std::function<qint64()>;
 
+    // What a batch showed of the audiogroup's samples.
+    struct Finding
+    {
+        // The newest stamp left, -1 for none.
+        qint64 newest = -1;
+        // A sample newer than the one asked after.
+        bool hasNew = false;
+        // None is, and the meter's clock is likely behind the newest stored sample: the meter
+        // sends samples stamped at or before it, holds samples it does not send, or that
+        // sample lies ahead of this computer's clock.
+        bool clockBehind = false;
+    };
+
     // now: monotonic milliseconds; utcNow: this computer's clock, ms since the epoch (UTC).
-    SampleInspector(AcquisitionAgManager &agManager, StopCauses &causes, Clock now, Clock utcNow);
+    SampleInspector(AcquisitionAgManager &agManager, Clock now, Clock utcNow);
 
     void setMeterName(const QString &name) { m_nameUtf8 = name.toUtf8(); }
     // asked: the stamp the audiogroup was asked after, -1 when it was not asked; available:
-    // the samples the meter says it holds. Returns the newest stamp left, -1 for none.
-    qint64 inspect(const QString &name, qint64 asked, int available, AgDataVector &batch);
-    // The meter answers again after failing: an audiogroup's wait for new samples begins
-    // again with the answers.
-    void restartWaits();
+    // the samples the meter says it holds.
+    Finding inspect(const QString &name, qint64 asked, int available, AgDataVector &batch);
 
     // A count waits kFutureLogPacingMs at most for its line: when the next one is due, in ms
     // (-1 none waits), and the lines of those due.
@@ -81,8 +87,6 @@ private:
         Told old;
         Told ahead;
         qint64 aheadMs = 0;
-        // When a new sample last came (or asking began); kNever before the first ask.
-        qint64 lastNewSampleAt = kNever;
     };
     struct Gap
     {
@@ -116,11 +120,8 @@ private:
     // forced: whether or not its minute has passed.
     void tellCounts(const QString &name, Watch &watch, bool forced);
     qint64 msUntilDue(const Told &told) const;
-    void watchNewSamples(const QString &name, Watch &watch, const Scan &scan, qint64 asked,
-                         int available, qint64 aheadLimit);
 
     AcquisitionAgManager &m_agManager;
-    StopCauses &m_causes;
     Clock m_now;
     Clock m_utcNow;
     QByteArray m_nameUtf8;

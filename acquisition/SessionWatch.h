@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RequestPace.h"
+
 #include <QList>
 #include <QMap>
 #include <QString>
@@ -10,17 +12,19 @@
 
 class StopCauses;
 
-// Holds, over the whole session with one meter, what no single reply can: whatever the meter
-// answers, in whatever order, an audiogroup that logs, stores no sample and shows no other
-// cause for kStallPolls acquisition intervals shows why on its light and in one E entry (what
-// the meter answered to which request, or what became of its samples), until samples are
-// stored again. A meter that asks again for the configuration just read (status 2) is told as
-// a status held and asked no faster than one. Used on the meter's thread.
+// The one place that decides what a logging audiogroup's light and log say of its own
+// samples; the meter's session reports the facts to it (what was asked, what the meter
+// answered and how late, what a reply held, what the store made of it) and the meter's own
+// causes come first (StopCauses). An audiogroup that the meter's replies leave out is told at
+// once. One that stores no sample and shows no other cause for kStallPolls acquisition
+// intervals is told, on its light and in one E entry, with the party that keeps its samples:
+// the store, the meter's answers, the meter's clock or the program's own wait; the words stay
+// true as things change, and the end names the cause that held longest. Used on the meter's
+// thread.
 class SessionWatch
 {
 public:
-    // The requests, numbered as the device's stages.
-    enum Request { Login = 0, Data = 1, Config = 2, RequestCount = 3 };
+    using Request = RequestPace::Request;
     // A few polls: every other cause is told sooner, a healthy meter stores at every poll.
     static constexpr int kStallPolls = 4;
     // Monotonic milliseconds.
@@ -29,72 +33,111 @@ public:
     SessionWatch(StopCauses &causes, Clock now);
 
     // The meter's address as told, and the audiogroups that log now (none while the meter does
-    // not log); the wait of one that did not log begins now.
+    // not log); the wait of one that did not log begins now, one that no longer logs is told
+    // no longer.
     void setMeter(const QString &address, const QStringList &loggingAudioGroups);
-    // Every wait begins again now: nothing was asked while the meter was paused.
+    // Every wait begins again now: nothing was asked while the meter was paused, and what the
+    // pause dropped is not waited for.
     void restart();
 
-    // sent: the transport took it. A data request names the audiogroups it asks for.
-    void requestSent(Request request, bool sent, const QStringList &asked = QStringList());
-    // code: the status the reply brought, -1 for a reply that cannot be used; pollMs: the
-    // acquisition interval, which paces a meter that keeps asking for its configuration.
-    void replied(Request request, int code, qint64 pollMs);
-    // A data reply that could be used, with samples for these audiogroups: the meter hands
-    // its data out, no loop holds it, and their store results are on their way.
-    void dataCame(const QStringList &withSamples);
-    // problem: why the store refused the batch, as it said.
-    void stored(const QString &name, int code, int storedSamples, const QString &problem);
+    // The transport took a request; a data request names the audiogroups it asks for.
+    void requestSent(Request request, const QStringList &asked = QStringList());
+    // code: the status the reply brought, -1 for a reply that cannot be used. A request
+    // that failed on the network is answered too (code -1): it is not waited for any longer.
+    void replied(Request request, int code);
+    void requestFailed(Request request);
 
-    // While the meter keeps asking for its configuration, each request waits this long after
-    // the one before; 0 otherwise.
-    qint64 loopPaceMs() const { return m_loopPaceMs; }
-    // Until the next request may go out; 0 at once.
-    qint64 msUntilRequestAllowed() const;
-    // Tells the audiogroups that wait untold; until the next one would be due, -1 none.
+    // A data reply left out an audiogroup it was asked for.
+    void leftOut(const QString &name);
+    // A data reply held a list for the audiogroup: whether a sample in it is newer than the
+    // newest stored one (stamped asked); if none is, whether the meter's clock is likely behind
+    // that sample (it sends samples stamped at or before it, holds samples it does not send,
+    // or the stored one lies ahead of this computer's clock).
+    void replyFound(const QString &name, qint64 asked, bool hasNew, bool clockBehind);
+    // The audiogroup's samples went to its store; its answer is waited for a poll.
+    void handedToStore(const QString &name);
+    // The store's answer: samples new to the file, or none because the batch held nothing
+    // newer than the file's newest (no failure), or a failure with the store's words.
+    void stored(const QString &name, int code, int storedSamples, bool nothingNew,
+                const QString &problem);
+    // The audiogroup's database was asked which sample it holds last; its answer, ok when
+    // the audiogroup may be asked for samples after it.
+    void timestampAsked(const QString &name);
+    void timestampAnswered(const QString &name, bool ok);
+
+    // Tells the audiogroups that wait untold, and keeps the words of those told true.
     void check(qint64 pollMs);
+    // Until the next one would be due, -1 none.
     qint64 msUntilCheck(qint64 pollMs) const;
 
 private:
     static constexpr qint64 kNever = std::numeric_limits<qint64>::min();
+    // What the latest data reply that listed the audiogroup held of it.
+    enum Finding { FoundNothing, FoundNewSamples, FoundNoNewSample, FoundClockBehind };
+    enum Told { ToldNone, ToldLeftOut, ToldStalled };
+    struct Wait
+    {
+        explicit Wait(qint64 from = 0) : since(from) {}
+        // When the wait began: a sample stored, logging on, a cause of the meter's ended.
+        qint64 since;
+        // When a sample was last stored, kNever none since logging began.
+        qint64 storedAt = kNever;
+        // Data requests that asked for it since.
+        int asked = 0;
+        Finding finding = FoundNothing;
+        qint64 newestStored = -1;
+        // When samples last went to the store, kNever once it answered.
+        qint64 handedAt = kNever;
+        // The store's last failure since, 0 none, and its words.
+        int storeCode = 0;
+        QString storeProblem;
+        // When its database was asked for its newest sample and has not answered well yet;
+        // how long its last answer took, until a data request asks for it.
+        qint64 timestampOwedAt = kNever;
+        qint64 timestampAnswerMs = 0;
+        Told told = ToldNone;
+        qint64 toldAt = 0;
+        // The stall's bound when it was told.
+        qint64 boundMs = 0;
+        // The words shown, each with how long it held, the one shown now last.
+        QStringList texts;
+        QList<qint64> heldMs;
+        qint64 shownAt = 0;
+    };
+
+    // The wait begins now; what is in flight and what is told stay.
+    static void beginAgain(Wait &wait, qint64 now);
+    // boundMs: the stall's bound, for a stall.
+    void tell(const QString &name, Wait &wait, Told told, const QString &text, qint64 boundMs);
+    // As the log says a stall.
+    static QString stalledText(const Wait &wait, const QString &text);
+    // The shown words change to text, without a new entry.
+    void reword(const QString &name, Wait &wait, const QString &text);
+    // The cause told ends; its end names the words that held longest.
+    void end(const QString &name, Wait &wait, const char *again);
+    void show(const QString &name, const Wait &wait);
+    // What keeps the audiogroup's samples now; empty while they are on their way, which
+    // changes nothing of what is told, and, rewording, where no party is found that failed.
+    QString reason(const Wait &wait, qint64 pollMs, bool rewording) const;
+    QString describeAnswers(qint64 since) const;
+    bool meterCauseShown() const;
+
+    StopCauses &m_causes;
+    Clock m_now;
+    QByteArray m_nameUtf8;
+    QString m_address;
+    QMap<QString, Wait> m_waits;
+    // The latest answers, oldest first; enough to say what a waiting audiogroup was answered.
     struct Answer
     {
         qint64 at;
         Request request;
         int code;
     };
-    struct Wait
-    {
-        explicit Wait(qint64 from = 0) : since(from) {}
-        qint64 since;
-        // The store's last failure since, 0 none, and its words.
-        int storeCode = 0;
-        QString storeProblem;
-        // When samples last went to the store: its result is waited for a poll.
-        qint64 handedAt = kNever;
-        // Since: data requests that asked for it; data replies without a new sample of it;
-        // samples of it that came and were not stored.
-        int asked = 0;
-        int repliesWithout = 0;
-        bool samplesCame = false;
-        // As last told or reworded.
-        QString text;
-    };
-    // The light shows this watch's cause for the audiogroup.
-    bool isTold(const QString &name) const;
-    QString describe(const Wait &wait, qint64 stallMs) const;
-    QString describeAnswers(qint64 since) const;
-
-    StopCauses &m_causes;
-    Clock m_now;
-    QString m_address;
-    QMap<QString, Wait> m_waits;
-    // The latest answers, oldest first; enough to say what a waiting audiogroup was answered.
     QList<Answer> m_answers;
+    // The request in flight, and since when; kNever none.
     qint64 m_pendingSince = kNever;
-    Request m_pending = Login;
-    qint64 m_lastDataRequestAt = kNever;
-    // Configuration reads since samples last came.
-    int m_configReads = 0;
-    qint64 m_loopPaceMs = 0;
-    qint64 m_lastRequestAt = kNever;
+    Request m_pending = RequestPace::Login;
+    // How long the latest data reply took, -1 none yet.
+    qint64 m_dataReplyMs = -1;
 };

@@ -24,47 +24,27 @@ void StopCauses::setMeter(const InstrumentConfig &config)
         m_audioGroups.append(agConfig.getName());
 }
 
-StopCauses::AgCause StopCauses::agCause(const QString &name) const
+void StopCauses::logAgCause(const QString &name, const QString &text)
 {
-    auto it = m_agCauses.constFind(name);
-    return it == m_agCauses.constEnd() ? AgCauseNone : it->cause;
-}
-
-void StopCauses::beginAgCause(const QString &name, AgCause cause, const QString &text)
-{
-    Cause &current = m_agCauses[name];
-    if (current.cause != cause || current.text != text) {
-        if (current.cause == AgCauseNone)
-            current.since = m_now();
-        current.cause = cause;
-        current.text = text;
-        publish(name);
-    }
     KIV_LOG(2, "Device[%s] audiogroup %s: %s\n", meterName(), qUtf8Printable(name),
             qUtf8Printable(text));
 }
 
-void StopCauses::rewordAgCause(const QString &name, AgCause cause, const QString &text)
+void StopCauses::showAgCause(const QString &name, const QString &text, qint64 noSampleSince)
 {
-    auto it = m_agCauses.find(name);
-    if (it == m_agCauses.end() || it->cause != cause || it->text == text)
+    AgCause &current = m_agCauses[name];
+    if (current.text == text && current.noSampleSince == noSampleSince)
         return;
-    it->text = text;
+    current = AgCause{text, noSampleSince};
     publish(name);
 }
 
-bool StopCauses::endAgCause(const QString &name, const char *again)
+void StopCauses::endAgCause(const QString &name, const char *again, qint64 heldMs,
+                            const QString &told)
 {
-    auto it = m_agCauses.find(name);
-    if (it == m_agCauses.end() || it->cause == AgCauseNone)
-        return false;
     KIV_LOG(4, "Device[%s] audiogroup %s: %s, %lld s after: %s\n", meterName(),
-            qUtf8Printable(name), again, static_cast<long long>((m_now() - it->since) / 1000),
-            qUtf8Printable(it->text));
-    it->cause = AgCauseNone;
-    it->text.clear();
-    publish(name);
-    return true;
+            qUtf8Printable(name), again, static_cast<long long>(heldMs / 1000),
+            qUtf8Printable(told));
 }
 
 void StopCauses::requestFailed(int networkError, int httpStatus)
@@ -277,23 +257,39 @@ void StopCauses::endQuietMeterCause(MeterCause &cause, const char *again)
         endMeterCause(cause, again);
 }
 
+const QString *StopCauses::meterCause() const
+{
+    if (!m_linkCause.isEmpty())
+        return &m_linkCause;
+    for (const MeterCause *meterCause :
+         {&m_password, &m_dataRefused, &m_sessions, &m_takeOver, &m_malformed, &m_status})
+        if (meterCause->lit)
+            return &meterCause->text;
+    return nullptr;
+}
+
+bool StopCauses::meterCauseShown() const
+{
+    return meterCause() != nullptr;
+}
+
 QString StopCauses::shownCause(const QString &name) const
 {
     // The meter's own cause comes first: while it holds, none of its audiogroups gets
     // samples, whatever else keeps one of them from its own.
-    if (!m_linkCause.isEmpty())
-        return m_linkCause;
-    for (const MeterCause *meterCause :
-         {&m_password, &m_dataRefused, &m_sessions, &m_takeOver, &m_malformed, &m_status})
-        if (meterCause->lit)
-            return meterCause->text;
-    auto it = m_agCauses.constFind(name);
-    return it != m_agCauses.constEnd() ? it->text : QString();
+    if (const QString *cause = meterCause())
+        return *cause;
+    return m_agCauses.value(name).text;
 }
 
 void StopCauses::publish(const QString &name)
 {
-    m_agManager.setStopCause(name, shownCause(name));
+    if (const QString *cause = meterCause()) {
+        m_agManager.setStopCause(name, *cause, 0);
+        return;
+    }
+    const AgCause own = m_agCauses.value(name);
+    m_agManager.setStopCause(name, own.text, own.noSampleSince);
 }
 
 void StopCauses::publishAll()

@@ -12,8 +12,7 @@ class AcquisitionAgManager;
 class InstrumentConfig;
 
 // What keeps a meter's audiogroups from their samples, told in the log and on the lights'
-// tool tips: a cause of one audiogroup (left out of the meter's replies, no new sample), or
-// of the whole meter (its requests fail, it refuses the password, it refuses the data of the
+// tool tips: a cause of one audiogroup, as the session watch decides it, or of the whole meter (its requests fail, it refuses the password, it refuses the data of the
 // sessions it opens, it keeps ending the session, another client holds it, its replies are
 // not well-formed, it keeps answering with a status that is no success), which the lights
 // show before their own. A cause is logged whenever it is seen (the log writes its repeats at
@@ -21,7 +20,6 @@ class InstrumentConfig;
 class StopCauses
 {
 public:
-    enum AgCause { AgCauseNone, AgCauseMissing, AgCauseNoNewSample, AgCauseStalled };
     // Monotonic milliseconds.
     using Clock = std::function<qint64()>;
 
@@ -32,12 +30,14 @@ public:
     // "<address>:<port>", as the causes name the meter.
     const QString &address() const { return m_address; }
 
-    AgCause agCause(const QString &name) const;
-    void beginAgCause(const QString &name, AgCause cause, const QString &text);
-    // The same cause in other words, shown without a new entry.
-    void rewordAgCause(const QString &name, AgCause cause, const QString &text);
-    // False when the audiogroup had no cause.
-    bool endAgCause(const QString &name, const char *again = "samples come again");
+    // An audiogroup's own cause, as the session watch decides it: an E entry; its words on
+    // the light (empty: none), which counts the time since noSampleSince (0: no time) before
+    // them; and its end, heldMs after it was told.
+    void logAgCause(const QString &name, const QString &text);
+    void showAgCause(const QString &name, const QString &text, qint64 noSampleSince);
+    void endAgCause(const QString &name, const char *again, qint64 heldMs, const QString &told);
+    // A cause of the whole meter is on the lights: it is what keeps every audiogroup.
+    bool meterCauseShown() const;
     // What the audiogroup's light says keeps it from its samples; empty for nothing.
     QString shownCause(const QString &name) const;
 
@@ -95,11 +95,10 @@ public:
     void statusHeld(const char *request, int code, qint64 retryMs);
 
 private:
-    struct Cause
+    struct AgCause
     {
-        AgCause cause = AgCauseNone;
         QString text;
-        qint64 since = 0;
+        qint64 noSampleSince = 0;
     };
     // A cause of the whole meter; empty text while it does not hold. seen: when it was last
     // begun or seen again. lit: shown on the lights; off once samples came, while its end
@@ -126,6 +125,8 @@ private:
     // Adds now to the times and forgets those before the window; how many are left.
     int countWithinWindow(QList<qint64> &times) const;
     const char *meterName() const { return m_nameUtf8.constData(); }
+    // The meter's cause that the lights show; null for none.
+    const QString *meterCause() const;
     // The cause the audiogroup's light shows: the meter's, else its own.
     void publish(const QString &name);
     void publishAll();
@@ -135,7 +136,7 @@ private:
     QByteArray m_nameUtf8;
     QString m_address;
     QStringList m_audioGroups;
-    QMap<QString, Cause> m_agCauses;
+    QMap<QString, AgCause> m_agCauses;
     // Why the meter is not reached, as logged; empty while it answers.
     QString m_linkCause;
     qint64 m_linkCauseSince = 0;

@@ -17,8 +17,12 @@ public:
     AgStoreResult() = default;
     explicit AgStoreResult(int code) : m_code(code) {}
     AgStoreResult(int code, AgDataVector newSamples);
+    // A batch whose samples all lie at or before the newest stored one: nothing stored, by
+    // the store's rule, and no failure of it.
+    static AgStoreResult nothingNew();
 
     int getCode() const { return m_code; }
+    bool isNothingNew() const { return m_nothingNew; }
     // The new samples are in the file (a gap before them changes nothing about that).
     bool isStored() const { return m_code == 0 || m_code == kStoreGapCode; }
     bool isAfterGap() const { return m_code == kStoreGapCode; }
@@ -26,5 +30,6 @@ public:
 
 private:
     int m_code = 0;
+    bool m_nothingNew = false;
     AgDataVector m_newSamples;
 };

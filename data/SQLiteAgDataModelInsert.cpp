@@ -212,7 +212,6 @@ AgStoreResult SQLiteAgDataModel::storeData(AgDataVector *batch, bool deriveEvent
         if (readErr != 0)
             return AgStoreResult(kStoreFailedCode);
         auto failed = [&](const char *step) {
-            // A batch with nothing new is no error: the meter sent samples already stored.
             // The same text for every batch, so that a failure that stays is counted.
             if (step)
                 logLine(2, "batch not stored: %s failed (%s)\n", step,
@@ -227,8 +226,13 @@ AgStoreResult SQLiteAgDataModel::storeData(AgDataVector *batch, bool deriveEvent
         if (insertLevelRows(0, batch->begin(), batch->end(), lastStored, &accepted,
                             &newSamples) != 0)
             return failed("the sample insert");
-        if (accepted.empty())
-            return failed(nullptr);
+        if (accepted.empty()) {
+            // Nothing new is no error: the meter sent samples already stored (or stamped
+            // before the newest). Samples it cannot store at all are the store's refusal.
+            failed(nullptr);
+            return refused < batch->size() ? AgStoreResult::nothingNew()
+                                           : AgStoreResult(kStoreFailedCode);
+        }
         if (deriveEvents && storeProgramEvents(&accepted, &events) != 0)
             return failed("the event rows");
         if (!isLevelZeroOnly() && buildZoomLevels(accepted, &levels) != 0)

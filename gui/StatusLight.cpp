@@ -104,7 +104,7 @@ StatusLightDescription StatusLight::getDescription(qint64 nowMs) const
                 .arg(isLogging() ? QString() : loggingOffNote() + QLatin1Char('\n'),
                      m_instrumentConfig.refusedValueNotice());
     } else if (!description.imported) {
-        description.connectionNote = acquisitionNote();
+        description.connectionNote = acquisitionNote(nowMs);
     }
 
     // Violation light. An imported audiogroup shows its counters whatever its status says;
@@ -144,12 +144,17 @@ QString stampText(qint64 stamp)
 
 } // namespace
 
-QString StatusLight::acquisitionNote() const
+QString StatusLight::acquisitionNote(qint64 nowMs) const
 {
     const AcquisitionAg &ag = m_acquisitionAg;
     QStringList lines;
     if (!isLogging())
         lines << loggingOffNote();
+    else if (ag.getNoSampleSince() > 0)
+        // The time as it is when the note is made, not as when the cause was told.
+        lines << QStringLiteral("No samples: no sample stored for %1 s; %2")
+                     .arg(std::max<qint64>(0, nowMs - ag.getNoSampleSince()) / 1000)
+                     .arg(ag.getStopCause());
     else if (!ag.getStopCause().isEmpty())
         lines << QStringLiteral("No samples: %1").arg(ag.getStopCause());
     if (ag.getClockAheadMs() > 0)
@@ -186,6 +191,9 @@ qint64 StatusLight::nextChangeAfter(qint64 nowMs) const
             next = std::min(next, timeMs + ageMs);
     };
     const AcquisitionAg &ag = m_acquisitionAg;
+    // The note counts the seconds no sample was stored.
+    if (ag.getNoSampleSince() > 0 && nowMs >= ag.getNoSampleSince())
+        next = nowMs + 1000 - (nowMs - ag.getNoSampleSince()) % 1000;
     // Not connected: both lights.
     if (!ag.isConnected()) {
         bound(ag.getConnectionStartTime(), kConnectingMs);

@@ -54,7 +54,7 @@ private:
     // What the connection light's tool tip tells of the acquisition: why no samples come (or
     // that logging is off), the meter's clock running ahead, samples not stored, the last
     // gap; one line each.
-    QString acquisitionNote() const;
+    QString acquisitionNote(qint64 nowMs) const;
     int violationCounterState() const;
 
     bool m_acquisitionOn = false;

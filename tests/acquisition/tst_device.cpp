@@ -79,10 +79,32 @@ public:
     // This computer's clock; 0: the real one.
     qint64 utc = 0;
     ARequest *makeRequest(int kind) { return createRequest(kind); }
+    // Once set, audiogroup A's controller is the test's: A logs, and its batches and its
+    // questions for its newest sample go to these instead of a running controller.
+    std::function<void(AgDataVector *)> takeBatch;
+    std::function<void()> timestampAsked;
 
 protected:
     qint64 nowMs() const override { return now; }
     qint64 utcNowMs() const override { return utc != 0 ? utc : Device::utcNowMs(); }
+    bool isAudioGroupLogging(const QString &name) const override
+    {
+        return takeBatch ? name == QLatin1String("A") : Device::isAudioGroupLogging(name);
+    }
+    int postSamples(const QString &name, AgDataVector *batch) override
+    {
+        if (!takeBatch)
+            return Device::postSamples(name, batch);
+        takeBatch(batch);
+        return 0;
+    }
+    void requestTimestamp(const QString &name) override
+    {
+        if (timestampAsked)
+            timestampAsked();
+        else
+            Device::requestTimestamp(name);
+    }
 };
 
 QString replyText(int code, const QString &extra = QString())
@@ -134,9 +156,12 @@ QString dataReply(int code)
 }
 
 // A meter as runMeter plays it: the body of its reply to a request of a type (a null text:
-// the request fails on the network; kSamples: a success with A's next samples), what A's
-// store answers a batch of them (0: stored), and how long a reply takes.
+// the request fails on the network; kSamples: a success with A's next three samples after
+// the one asked after; kOldSamples: a success with three samples up to that one, as from a
+// clock set back), what A's store answers a batch with a new sample (0: stored), how long a
+// reply takes, and how long A's controller takes to answer.
 const QString kSamples = QStringLiteral("samples");
+const QString kOldSamples = QStringLiteral("old samples");
 struct ScriptedMeter
 {
     std::function<QString(int type)> answer;
@@ -144,6 +169,9 @@ struct ScriptedMeter
     // The store's words for a code it refused a batch with.
     QString storeProblem = QStringLiteral("database or disk is full");
     std::function<qint64()> latencyMs = [] { return qint64(20); };
+    std::function<qint64()> storeMs = [] { return qint64(30); };
+    // Told of each answer of A's controller that comes this long after its question, ms.
+    std::function<void(qint64 lateMs)> controllerLate = [](qint64) {};
 };
 
 } // namespace
@@ -221,13 +249,17 @@ private:
     std::unique_ptr<InstrumentManager> m_manager;
     std::unique_ptr<ClockedDevice> m_device;
     ScriptedInterface *m_net = nullptr;
-    // runMeter's samples of A: the newest sent and the newest stored, and when a batch was
-    // last stored.
-    qint64 m_sentStamp = 1000;
+    // runMeter's samples of A: the newest stored, and when a batch was last stored.
     qint64 m_storedStamp = 1000;
     qint64 m_lastStoredAt = 0;
-    // A batch of A's is with its store, whose result is still to come.
-    bool m_storeDue = false;
+    // Since when a batch of A's with a new sample is with its store, whose result is still to
+    // come; kNoBatch none.
+    static constexpr qint64 kNoBatch = -1;
+    qint64 m_storeDueSince = kNoBatch;
+    // Since when the meter has a request to answer, and A's controller a question for its
+    // newest sample; kNoBatch none.
+    qint64 m_requestSentAt = kNoBatch;
+    qint64 m_timestampAskedAt = kNoBatch;
 };
 
 void DeviceTest::init()
@@ -239,8 +271,9 @@ void DeviceTest::init()
     m_device = std::make_unique<ClockedDevice>();
     m_net = new ScriptedInterface();
     QCOMPARE(m_device->init(true, meterConfig(), 1, m_net), 0);
-    m_sentStamp = m_storedStamp = 1000;
+    m_storedStamp = 1000;
     m_lastStoredAt = m_device->now;
+    m_storeDueSince = m_requestSentAt = m_timestampAskedAt = kNoBatch;
 }
 
 // Meter M with audiogroup A and the imported B.
@@ -314,36 +347,71 @@ void DeviceTest::runMeter(qint64 ms, ScriptedMeter &meter, const std::function<v
     };
     QList<Due> dues;
     const QString a = QStringLiteral("A");
-    // The store answers a batch, or A its time stamp, a moment after the data reply.
-    const auto afterData = [&](qint64 stored) {
-        const int code = stored > m_storedStamp ? meter.storeCode() : 0;
-        m_storeDue = stored > m_storedStamp;
-        dues.append({m_device->now + 30, [this, a, code, stored, &meter] {
-                         m_storeDue = false;
-                         if (code != 0 || stored <= m_storedStamp) {
-                             m_sentStamp = m_storedStamp;
-                             if (code != 0) {
-                                 AgCommandReply failed(a, code, 2,
-                                                       new AcquisitionTimecodeCommandParameter(
-                                                           AgTimestamp(), 0, meter.storeProblem));
-                                 m_device->onStoreResult(&failed);
-                             }
-                             makeReady(a, m_storedStamp);
-                             return;
-                         }
-                         m_storedStamp = stored;
-                         m_lastStoredAt = m_device->now;
-                         AgCommandReply result(
-                             a, 0, 2, new AcquisitionTimecodeCommandParameter(AgTimestamp(stored), 3));
-                         m_device->onStoreResult(&result);
-                     }});
+    // A's controller answers in turn, each answer after the one before.
+    qint64 controllerFreeAt = m_device->now;
+    const auto controllerAnswers = [&](const std::function<void()> &answer) {
+        controllerFreeAt = std::max(controllerFreeAt, m_device->now) + meter.storeMs();
+        meter.controllerLate(controllerFreeAt - m_device->now);
+        dues.append({controllerFreeAt, answer});
     };
+    m_device->timestampAsked = [&] {
+        if (m_timestampAskedAt == kNoBatch)
+            m_timestampAskedAt = m_device->now;
+        controllerAnswers([this, a] {
+            m_timestampAskedAt = kNoBatch;
+            makeReady(a, m_storedStamp);
+        });
+    };
+    // The store keeps what is newer than its newest, and answers as the real one does.
+    m_device->takeBatch = [&](AgDataVector *batch) {
+        QList<qint64> stamps;
+        for (const AgData &sample : qAsConst(*batch))
+            stamps << sample.getTimestamp();
+        delete batch;
+        const qint64 newest =
+            stamps.isEmpty() ? -1 : *std::max_element(stamps.cbegin(), stamps.cend());
+        if (newest > m_storedStamp && m_storeDueSince == kNoBatch)
+            m_storeDueSince = m_device->now;
+        controllerAnswers([this, a, stamps, newest, &meter] {
+            // What is new is seen when the store takes the batch, after the ones before it.
+            const bool hasNew = newest > m_storedStamp;
+            const int code = hasNew ? meter.storeCode() : 0;
+            int taken = 0;
+            if (hasNew && code == 0) {
+                for (qint64 stamp : stamps)
+                    if (stamp > m_storedStamp) {
+                        m_storedStamp = stamp;
+                        ++taken;
+                    }
+                m_lastStoredAt = m_device->now;
+            }
+            if (newest >= m_storedStamp)
+                m_storeDueSince = kNoBatch;
+            const bool nothingNew = !stamps.isEmpty() && !hasNew;
+            AgCommandReply result(
+                a, nothingNew ? kStoreFailedCode : code, 2,
+                new AcquisitionTimecodeCommandParameter(
+                    code == 0 ? AgTimestamp(m_storedStamp) : AgTimestamp(), taken,
+                    code == 0 ? QString() : meter.storeProblem, nothingNew));
+            m_device->onStoreResult(&result);
+        });
+    };
+    const auto handover = qScopeGuard([this] {
+        m_device->takeBatch = nullptr;
+        m_device->timestampAsked = nullptr;
+        m_net->accept = true;
+        m_net->busyMs = 0;
+    });
+    // One request at a time: the transport takes the next once the last one's reply came.
+    qint64 repliedAt = m_device->now;
     int handled = m_net->sent.size();
     const qint64 end = m_device->now + ms;
     bool stepNow = true;
     // Steps in a row after which the device was due again at once.
     int dueAtOnce = 0;
     while (!QTest::currentTestFailed()) {
+        m_net->busyMs = std::max<qint64>(0, repliedAt - m_device->now);
+        m_net->accept = m_net->busyMs == 0;
         if (stepNow) {
             m_device->step();
             dueAtOnce = m_device->msUntilNextStep() == 0 ? dueAtOnce + 1 : 0;
@@ -352,22 +420,25 @@ void DeviceTest::runMeter(qint64 ms, ScriptedMeter &meter, const std::function<v
         if (look)
             look();
         for (; handled < m_net->sent.size(); ++handled) {
-            const int type = m_net->sent.at(handled).type;
-            dues.append({m_device->now + meter.latencyMs(), [this, type, &meter, afterData] {
-                             const QString body = meter.answer(type);
-                             qint64 stored = m_storedStamp;
-                             if (body.isNull()) {
-                                 feed(type, QString(), 99);
-                             } else if (body == kSamples) {
-                                 feed(type, dataReplyWithSamples(
-                                                {m_sentStamp + 100, m_sentStamp + 200, m_sentStamp + 300}));
-                                 m_sentStamp += 300;
-                                 stored = m_sentStamp;
-                             } else {
-                                 feed(type, body);
-                             }
-                             if (type == ARequest::GETDATA)
-                                 afterData(stored);
+            const ScriptedInterface::Sent sent = m_net->sent.at(handled);
+            repliedAt = m_device->now + meter.latencyMs();
+            m_requestSentAt = m_device->now;
+            dues.append({repliedAt, [this, sent, &meter] {
+                             m_requestSentAt = kNoBatch;
+                             const QString body = meter.answer(sent.type);
+                             const qint64 asked = sent.lastTimestamps.value(QStringLiteral("A"),
+                                                                            QStringLiteral("0"))
+                                                      .toLongLong();
+                             if (body.isNull())
+                                 feed(sent.type, QString(), 99);
+                             else if (body == kSamples)
+                                 feed(sent.type,
+                                      dataReplyWithSamples({asked + 100, asked + 200, asked + 300}));
+                             else if (body == kOldSamples)
+                                 feed(sent.type,
+                                      dataReplyWithSamples({asked - 200, asked - 100, asked}));
+                             else
+                                 feed(sent.type, body);
                          }});
         }
         qint64 next = end;
@@ -1073,30 +1144,33 @@ void DeviceTest::toldWhatIsNotStored_data()
                 out << run.second;
         return out;
     };
+    // Told once, at the stall's bound, with what the light says.
     const QString behind = QStringLiteral(
-        "audiogroup A: no new sample for 30 s although the meter answers; the meter's clock "
-        "is likely behind the newest stored sample");
+        "the meter at http://127.0.0.1:80 sends no sample of it newer than the newest stored "
+        "one, ");
+    const QString toldBehind =
+        QStringLiteral("audiogroup A: no sample stored for more than 8 s; ") + behind;
     QTest::newRow("clock 5 minutes ahead for 30 s, then right")
         << rounds({{3, 0}, {15, 300}, {20, 0}}) << true
         << QStringList{"audiogroup A: a gap of 300.0 s in the meter's samples",
                        "3000 samples missing (the meter's clock runs ahead)",
                        // told at once, and the rest a minute later
                        "audiogroup A: 20 samples stamped", "audiogroup A: 280 samples stamped",
-                       "audiogroup A: 20 samples not stored, stamped", behind}
+                       "audiogroup A: 20 samples not stored, stamped", toldBehind}
         << qint64(20 * 20) << qint64(3000) << behind;
     QTest::newRow("clock 5 minutes ahead for 30 s, then right, the meter sends none of it")
         << rounds({{3, 0}, {15, 300}, {20, 0}}) << false
         << QStringList{"3000 samples missing (the meter's clock runs ahead)",
                        "audiogroup A: 20 samples stamped", "audiogroup A: 280 samples stamped",
-                       behind}
+                       toldBehind}
         << qint64(0) << qint64(3000) << behind;
     QTest::newRow("clock set back an hour")
         << rounds({{3, 0}, {20, -3600}}) << true
-        << QStringList{"audiogroup A: 20 samples not stored, stamped", behind} << qint64(20 * 20)
-        << qint64(0) << behind;
+        << QStringList{"audiogroup A: 20 samples not stored, stamped", toldBehind}
+        << qint64(20 * 20) << qint64(0) << behind;
     QTest::newRow("clock set back an hour, the meter sends none of it")
-        << rounds({{3, 0}, {20, -3600}}) << false << QStringList{behind} << qint64(0) << qint64(0)
-        << behind;
+        << rounds({{3, 0}, {20, -3600}}) << false << QStringList{toldBehind} << qint64(0)
+        << qint64(0) << behind;
     QTest::newRow("samples lost while the program did not ask")
         << rounds({{3, 0}, {30, kLost}, {3, 0}}) << true
         << QStringList{"audiogroup A: a gap of 60.0 s in the meter's samples",
@@ -1152,12 +1226,20 @@ void DeviceTest::toldWhatIsNotStored()
                 sent << t;
         feed(ARequest::GETDATA, dataReplyWithSamples(sent, held.size()));
         held.clear();
-        // The store keeps what is newer than its newest.
+        // The store keeps what is newer than its newest, and answers a batch of nothing
+        // newer as the store does.
+        const qint64 before = stored;
+        int taken = 0;
         for (qint64 t : qAsConst(sent))
-            if (t > stored && t <= utc + SampleInspector::kFutureLimitMs)
+            if (t > stored && t <= utc + SampleInspector::kFutureLimitMs) {
                 stored = t;
-        AgCommandReply result(QStringLiteral("A"), 0, 2,
-                              new AcquisitionTimecodeCommandParameter(AgTimestamp(stored)));
+                ++taken;
+            }
+        const bool nothingNew = taken == 0 && !sent.isEmpty();
+        AgCommandReply result(QStringLiteral("A"), nothingNew ? kStoreFailedCode : 0, 2,
+                              new AcquisitionTimecodeCommandParameter(
+                                  AgTimestamp(std::max(stored, before)), taken, QString(),
+                                  nothingNew));
         QCOMPARE(m_device->onStoreResult(&result), 0);
     }
     const QStringList written = log->lines().mid(logged);
@@ -1166,7 +1248,7 @@ void DeviceTest::toldWhatIsNotStored()
     const AcquisitionAg status = statusOf(QStringLiteral("A"));
     QCOMPARE(status.getOldSamples(), oldSamples);
     QCOMPARE(status.getLastGapMissing(), gapMissing);
-    QVERIFY2(status.getStopCause().startsWith(cause.section(QLatin1String(": "), 1)) &&
+    QVERIFY2(status.getStopCause().startsWith(cause) &&
                  cause.isEmpty() == status.getStopCause().isEmpty(),
              qPrintable(status.getStopCause()));
     QCOMPARE(status.getClockAheadMs(), qint64(0));
@@ -1622,12 +1704,18 @@ void DeviceTest::storeRefusalToldInItsWords()
     };
     meter.storeCode = [&] { return refusing ? kStoreFailedCode : 0; };
     runMeter(20000, meter);
-    QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), told);
+    // The light counts the time itself, before the same words.
+    QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), told.section(QLatin1String("; "), 1));
+    QVERIFY(statusOf(QStringLiteral("A")).getNoSampleSince() > 0);
     QCOMPARE(log->count(QStringLiteral("Device[M] audiogroup A: ") + told) - toldBefore, 1);
     refusing = false;
     runMeter(5000, meter);
     QCOMPARE(statusOf(QStringLiteral("A")).getStopCause(), QString());
+    QCOMPARE(statusOf(QStringLiteral("A")).getNoSampleSince(), qint64(0));
+    // The end names the cause told.
     QCOMPARE(log->count(ended) - endedBefore, 1);
+    QCOMPARE(log->lines().filter(ended).last().section(QLatin1String(" after: "), 1).trimmed(),
+             told);
 }
 
 // A meter back after an outage that was told has its polls to deliver before anything more is
@@ -1663,15 +1751,31 @@ void DeviceTest::meterBackFromAnOutageIsNoStall()
 
 // Whatever the meter answers, in whatever order, with repeats and flapping: an audiogroup
 // that logs and has stored nothing for a few polls always shows why on its light.
+// Whatever the meter answers, however late, and whatever A's store makes of it: A never waits
+// past the bound without a cause on its light, and the words of a stall name a party the run
+// made fail since A last stored a sample.
 void DeviceTest::noPathWaitsUntold()
 {
+    const qint64 pollMs = 2000;
     // Four acquisition intervals, as the guide says.
-    const qint64 stallMs = 4 * 2000;
+    const qint64 stallMs = 4 * pollMs;
     // The controller steps the device at most this late.
     constexpr qint64 kCycleMs = 10;
-    // Every status; -1 a reply that cannot be used, 100 a data success without samples.
-    const int codes[] = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 42, 100};
+    // Every status; -1 a reply that cannot be used, 100 a data success without samples, 101
+    // one with samples not newer than the newest stored one.
+    constexpr int kOld = 101;
+    const int codes[] = {-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 42, 100, kOld};
     constexpr int kAny = -2;
+    // The party a stall's words name, by the words; the first that fits.
+    const std::pair<const char *, const char *> parties[] = {
+        {"its database has not", "store late"},
+        {"its database took", "store late"},
+        {"its samples are not stored", "store"},
+        {"answers its data request after", "meter silent or late"},
+        {"does not answer its", "meter silent or late"},
+        {"sends no sample of it newer", "clock"},
+        {"with status 0 but sends no new sample", "no sample"},
+        {"answers its ", "status"}};
     for (quint32 seed = 1; seed <= 40 && !QTest::currentTestFailed(); ++seed) {
         cleanup();
         init();
@@ -1679,10 +1783,19 @@ void DeviceTest::noPathWaitsUntold()
         m_lastStoredAt = m_device->now;
         QRandomGenerator random(seed);
         // Each stage answers by the segment the meter is in: as it should, with one code again
-        // and again, or with any code; segments of 0.5 to 12 s.
+        // and again, or with any code; the meter and A's store are quick or slower than the
+        // poll; segments of 0.5 to 12 s.
         std::array<int, 3> segment{};
         int storeCode = 0;
+        bool meterLate = false;
+        bool storeLate = false;
         qint64 segmentEnd = 0;
+        // When the run last made each party fail (till when, for a late answer).
+        QMap<QString, qint64> failedAt;
+        const auto fail = [&](const char *party, qint64 until) {
+            failedAt[QLatin1String(party)] =
+                std::max(failedAt.value(QLatin1String(party), 0), until);
+        };
         QStringList history;
         ScriptedMeter meter;
         meter.answer = [&](int type) {
@@ -1693,35 +1806,73 @@ void DeviceTest::noPathWaitsUntold()
                                                     : kAny;
                 }
                 storeCode = random.bounded(4) == 0 ? 13 : 0; // SQLITE_FULL
+                meterLate = random.bounded(5) == 0;
+                storeLate = random.bounded(6) == 0;
                 segmentEnd = m_device->now + random.bounded(500, 12000);
             }
             int code = segment[type];
             if (code == kAny)
                 code = codes[random.bounded(int(std::size(codes)))];
-            if (random.bounded(20) == 0)
+            if (random.bounded(20) == 0) {
+                fail("meter silent or late", m_device->now);
                 return QString();
+            }
             history << QStringLiteral("%1:%2@%3").arg(type).arg(code).arg(m_device->now);
             if (history.size() > 12)
                 history.removeFirst();
+            if (code == kOld && type == ARequest::GETDATA)
+                fail("clock", m_device->now);
+            else if (code == 100 && type == ARequest::GETDATA)
+                fail("no sample", m_device->now);
+            else if (code != 0)
+                fail("status", m_device->now);
             const QString unusable = QStringLiteral("<response><status><code>0</code></status>");
             switch (type) {
             case ARequest::LOGIN:
-                return code == -1 ? replyText(0) : loginReply(code);
+                return code == -1 ? replyText(0) : loginReply(code >= 100 ? 0 : code);
             case ARequest::GETCONFIG:
-                return code == -1 ? unusable + QStringLiteral("</response>") : configReply(code);
+                return code == -1 ? unusable + QStringLiteral("</response>")
+                                  : configReply(code >= 100 ? 0 : code);
             default:
-                return code == -1 ? unusable : code == 0 ? kSamples
-                                                         : dataReply(code == 100 ? 0 : code);
+                return code == -1    ? unusable
+                       : code == 0   ? kSamples
+                       : code == kOld ? kOldSamples
+                                     : dataReply(code == 100 ? 0 : code);
             }
         };
-        meter.storeCode = [&] { return storeCode; };
-        meter.latencyMs = [&] { return qint64(random.bounded(10, 400)); };
+        meter.storeCode = [&] {
+            if (storeCode != 0)
+                fail("store", m_device->now);
+            return storeCode;
+        };
+        meter.latencyMs = [&] {
+            const qint64 ms =
+                meterLate ? random.bounded(int(pollMs) + 500, 12000) : random.bounded(10, 400);
+            if (ms >= pollMs)
+                fail("meter silent or late", m_device->now + ms);
+            return ms;
+        };
+        meter.storeMs = [&] { return storeLate ? random.bounded(int(pollMs), 6000) : 30; };
+        meter.controllerLate = [&](qint64 ms) {
+            if (ms >= pollMs)
+                fail("store late", m_device->now + ms);
+        };
         // The last moment a cause was shown: an audiogroup told by a cause of its own has
         // its polls again once that cause ends.
         qint64 lastShownAt = m_device->now;
         runMeter(180000, meter, [&] {
-            if (!statusOf(QStringLiteral("A")).getStopCause().isEmpty())
+            const AcquisitionAg status = statusOf(QStringLiteral("A"));
+            const QString shown = status.getStopCause();
+            if (!shown.isEmpty())
                 lastShownAt = m_device->now;
+            const QString context =
+                QStringLiteral("seed %1 at %2 ms: nothing stored for %3 ms, nothing shown for "
+                               "%4 ms; last answers (type:code@ms) %5")
+                    .arg(seed)
+                    .arg(m_device->now)
+                    .arg(m_device->now - m_lastStoredAt)
+                    .arg(m_device->now - lastShownAt)
+                    .arg(history.join(QLatin1Char(' ')));
             // The user answers a take-over question some time after it is asked.
             if (m_device->isHijackPermissionRequested() && random.bounded(200) == 0) {
                 const int answer = random.bounded(3);
@@ -1732,16 +1883,29 @@ void DeviceTest::noPathWaitsUntold()
                 else
                     m_device->hijackRequestNotHeld();
             }
+            // Samples on their way (a batch with the store, a request with the meter, A's
+            // question with its controller) have a poll before they are news.
+            const auto forAPoll = [&](qint64 since) {
+                return since != kNoBatch && m_device->now - since <= pollMs + kCycleMs;
+            };
             const qint64 untoldSince = std::max(m_lastStoredAt, lastShownAt);
-            if (!m_storeDue && m_device->now - untoldSince > stallMs + kCycleMs)
-                QVERIFY2(!statusOf(QStringLiteral("A")).getStopCause().isEmpty(),
-                         qPrintable(QStringLiteral("seed %1: nothing stored for %2 ms, nothing "
-                                                   "shown for %3 ms; last answers "
-                                                   "(type:code@ms) %4")
-                                        .arg(seed)
-                                        .arg(m_device->now - m_lastStoredAt)
-                                        .arg(m_device->now - lastShownAt)
-                                        .arg(history.join(QLatin1Char(' ')))));
+            const bool onItsWay = forAPoll(m_storeDueSince) || forAPoll(m_requestSentAt) ||
+                                  forAPoll(m_timestampAskedAt);
+            if (!onItsWay && m_device->now - untoldSince > stallMs + kCycleMs)
+                QVERIFY2(!shown.isEmpty(), qPrintable(context));
+            // A stall's words (the light counts their time) name what failed.
+            if (status.getNoSampleSince() > 0) {
+                const char *party = nullptr;
+                for (const auto &byWords : parties)
+                    if (shown.contains(QLatin1String(byWords.first))) {
+                        party = byWords.second;
+                        break;
+                    }
+                QVERIFY2(party && failedAt.value(QLatin1String(party), 0) >= m_lastStoredAt,
+                         qPrintable(QStringLiteral("\"%1\" although %2 did not fail; %3")
+                                        .arg(shown, QLatin1String(party ? party : "nothing"),
+                                             context)));
+            }
         }, [&] { return std::max(m_lastStoredAt, lastShownAt) + stallMs + kCycleMs + 1; });
     }
 }
