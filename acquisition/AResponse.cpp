@@ -1,10 +1,10 @@
 #include "AResponse.h"
 
-#include "CharacterReference.h"
 #include "ReplyText.h"
 #include "SimpleXmlScanner.h"
 
 #include "code/util/src/ORQLogging.h"
+#include "core/CharacterReference.h"
 
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 

@@ -1,9 +1,9 @@
 #include "DataReplyReader.h"
 
 #include "AcquisitionResponse.h"
-#include "CharacterReference.h"
 #include "ReplyNumbers.h"
 
+#include "core/CharacterReference.h"
 #include "data/AgData.h"
 #include "data/AgDataVector.h"
 

@@ -5,7 +5,8 @@
 // Character references ("&#" decimal digits ";" or "&#x" hexadecimal digits ";") as XML 1.0
 // reads them: a reference stands for one character of any plane; one to a code point that
 // XML does not allow (U+0000, most control characters, a surrogate, U+FFFE, U+FFFF, beyond
-// U+10FFFF) makes the document not well-formed. Every reader of meter replies decodes them so.
+// U+10FFFF) makes the document not well-formed. The meter replies' readers and the import of
+// meter XML exports decode them so.
 
 struct CharacterReference
 {
