@@ -1,5 +1,6 @@
 #include <AcquisitionRequest.h>
 #include <AcquisitionResponse.h>
+#include <DataReplyReader.h>
 #include <GetConfigRequest.h>
 #include <GetConfigResponse.h>
 #include <KivTest.h>
@@ -21,6 +22,14 @@
 namespace {
 
 QString declared(const QString &body) { return QLatin1String(kXmlDeclaration) + body; }
+
+// What a reader made of a reply: the names it read, or "refused" with a reason.
+QString outcome(bool read, const QString &error, const QStringList &names)
+{
+    if (read != error.isEmpty())
+        return QStringLiteral("read %1 with the error \"%2\"").arg(read).arg(error);
+    return read ? names.join(QLatin1Char('|')) : QStringLiteral("refused");
+}
 
 // A reply with the usual header around the given content.
 QString reply(const QString &content, const QString &code = QStringLiteral("0"),
@@ -678,8 +687,9 @@ private slots:
 
     // A meter that writes its names in Latin-1: both replies are read by one rule, so the
     // audiogroup of its configuration is found in its data replies. Characters beyond
-    // Latin-1 come as references, of any plane; one to a code point XML does not allow
-    // makes both replies not well-formed (no name expected).
+    // Latin-1 come as references, of any plane; one to a code point XML does not allow, or
+    // one XML does not read as a reference (an upper-case X), makes both replies not
+    // well-formed (no name expected).
     void latin1NameInBothReplies_data()
     {
         QTest::addColumn<QByteArray>("name");
@@ -701,7 +711,10 @@ private slots:
         QTest::newRow("reference to a control character") << QByteArray("a&#x1;b") << QString();
         QTest::newRow("references to surrogates")
             << QByteArray("a&#xD83D;&#xDE00;b") << QString();
+        QTest::newRow("reference to a lone surrogate") << QByteArray("a&#xD800;b") << QString();
         QTest::newRow("reference to U+FFFF") << QByteArray("a&#65535;b") << QString();
+        QTest::newRow("upper-case X") << QByteArray("a&#X41;b") << QString();
+        QTest::newRow("upper-case X beyond the BMP") << QByteArray("a&#X1F600;b") << QString();
         QTest::newRow("reference beyond Unicode") << QByteArray("a&#x110000;b") << QString();
         QTest::newRow("reference of 20 digits")
             << QByteArray("a&#18446744073709551681;b") << QString();
@@ -716,20 +729,37 @@ private slots:
                                   "<SerialNumber>1</SerialNumber><DataSource><SourceName>" +
                                   name +
                                   "</SourceName></DataSource></LoudnessMeasurement></response>";
-        GetConfigResponse configReply;
-        QCOMPARE(configReply.parseReply(decodeReplyBody(config)), !expected.isNull());
-        QCOMPARE(configReply.getXmlError().isEmpty(), !expected.isNull());
-        if (!expected.isNull())
-            QCOMPARE(configReply.getInstrumentConfig().getAgConfigs().value(0).getName(), expected);
         const QByteArray data = "<response><status><code>0</code></status><confid>c</confid>"
                                 "<AGDataList><Name>" +
                                 name + "</Name><numAvail>1</numAvail>" + kSample +
                                 "</AGDataList></response>";
-        AcquisitionResponse dataReply;
-        QCOMPARE(dataReply.parseReplyBytes(data), !expected.isNull());
-        QCOMPARE(dataReply.getXmlError().isEmpty(), !expected.isNull());
-        if (!expected.isNull())
-            QCOMPARE(dataReply.getAgDataLists().keys(), QStringList{expected});
+        // Each reader on its own, compared at once, so that a failure names every reader
+        // that differs: the configuration reply, the data reply's bytes and its decoded text.
+        GetConfigResponse configReply;
+        const bool configRead = configReply.parseReply(decodeReplyBody(config));
+        AcquisitionResponse bytesReply;
+        const bool bytesRead = bytesReply.parseReplyBytes(data);
+        AcquisitionResponse textReply;
+        const bool textRead = textReply.parseReply(decodeReplyBody(data));
+        QStringList got{
+            "configuration: " +
+                outcome(configRead, configReply.getXmlError(),
+                        {configReply.getInstrumentConfig().getAgConfigs().value(0).getName()}),
+            "data bytes: " +
+                outcome(bytesRead, bytesReply.getXmlError(), bytesReply.getAgDataLists().keys()),
+            "data text: " +
+                outcome(textRead, textReply.getXmlError(), textReply.getAgDataLists().keys())};
+        const QString verdict = expected.isNull() ? QStringLiteral("refused") : expected;
+        QStringList want{"configuration: " + verdict, "data bytes: " + verdict,
+                         "data text: " + verdict};
+        // The byte reader leaves a reference it does not take to the reading of the text.
+        if (expected.isNull()) {
+            AcquisitionResponse byteReader;
+            got << QStringLiteral("byte reader: %1")
+                       .arg(DataReplyReader::read(data, byteReader) ? "took it" : "left it");
+            want << QStringLiteral("byte reader: left it");
+        }
+        QCOMPARE(got.join(QStringLiteral("; ")), want.join(QStringLiteral("; ")));
     }
 
     void secondDeclarationIsFatal()

@@ -423,6 +423,15 @@ private slots:
             << "nul"
             << unread + "it is not a well-formed XML export (line 2, column 242: reference to "
                         "a character not allowed in XML)";
+        QTest::newRow("an XML export naming a lone surrogate")
+            << "surrogate"
+            << unread + "it is not a well-formed XML export (line 2, column 242: reference to "
+                        "a character not allowed in XML)";
+        // XML reads only a lower-case x as hexadecimal.
+        QTest::newRow("an XML export naming a character with an upper-case X")
+            << "upperx"
+            << unread + "it is not a well-formed XML export (line 2, column 244: error occurred "
+                        "while parsing reference)";
         QTest::newRow("an XML export of two audiogroups")
             << "two" << unread + "it holds 2 audiogroups instead of exactly 1";
         QTest::newRow("an own database without samples")
@@ -459,6 +468,10 @@ private slots:
         QFETCH(QString, message);
         QString path = file(QStringLiteral("source.db"));
         const std::vector<AgData> data = samples(kT0, 40000, 100, 50000);
+        // Audiogroup names of XML exports, as references XML refuses.
+        const QMap<QString, QString> references{{"nul", "Ma&#0;in"},
+                                                {"surrogate", "Ma&#xD800;in"},
+                                                {"upperx", "Ma&#X1F600;in"}};
         if (kind == QLatin1String("otherdb")) {
             QVERIFY(writeMeterDb(path, MeterVersion::V11, false, kStudio, {kMain}, data));
             QSqlExec(path, "ALTER TABLE Loudness RENAME TO Levels;");
@@ -467,13 +480,13 @@ private slots:
         } else if (kind == QLatin1String("empty")) {
             QVERIFY(writeFile(path, QByteArray()));
         } else if (kind == QLatin1String("truncated") || kind == QLatin1String("two") ||
-                   kind == QLatin1String("nul")) {
+                   references.contains(kind)) {
             path = file(QStringLiteral("export.xml"));
             QByteArray xml =
                 exportXml(QStringLiteral("Radio"),
-                          kind == QLatin1String("two")   ? QStringList{kMain, QStringLiteral("B")}
-                          : kind == QLatin1String("nul") ? QStringList{QStringLiteral("Ma&#0;in")}
-                                                         : QStringList{kMain},
+                          kind == QLatin1String("two") ? QStringList{kMain, QStringLiteral("B")}
+                          : references.contains(kind)  ? QStringList{references.value(kind)}
+                                                       : QStringList{kMain},
                           samples(kT0, 300))
                     .toUtf8();
             if (kind == QLatin1String("truncated"))
