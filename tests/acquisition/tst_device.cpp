@@ -16,6 +16,7 @@
 #include <LoginRequest.h>
 #include <ORQLogging.h>
 #include <SessionWatch.h>
+#include <StopCauses.h>
 #include <StampRuns.h>
 #include <SystemConfig.h>
 
@@ -79,8 +80,9 @@ public:
     // This computer's clock; 0: the real one.
     qint64 utc = 0;
     ARequest *makeRequest(int kind) { return createRequest(kind); }
-    // Once set, audiogroup A's controller is the test's: A logs, and its batches and its
-    // questions for its newest sample go to these instead of a running controller.
+    // Once set, the audiogroups' controllers are the test's: these log, and their batches
+    // and questions for their newest sample go to these instead of running controllers.
+    QStringList logging{QStringLiteral("A")};
     std::function<void(AgDataVector *)> takeBatch;
     std::function<void()> timestampAsked;
 
@@ -89,7 +91,7 @@ protected:
     qint64 utcNowMs() const override { return utc != 0 ? utc : Device::utcNowMs(); }
     bool isAudioGroupLogging(const QString &name) const override
     {
-        return takeBatch ? name == QLatin1String("A") : Device::isAudioGroupLogging(name);
+        return takeBatch ? logging.contains(name) : Device::isAudioGroupLogging(name);
     }
     int postSamples(const QString &name, AgDataVector *batch) override
     {
@@ -220,6 +222,9 @@ private slots:
     void configurationChangedNowAndThenIsNotHeld();
     void storeRefusalToldInItsWords();
     void meterBackFromAnOutageIsNoStall();
+    void watchTellsWhatHolds_data();
+    void watchTellsWhatHolds();
+    void slowRepliesAskEveryAudioGroup();
     void noPathWaitsUntold();
 
 private:
@@ -1751,6 +1756,227 @@ void DeviceTest::meterBackFromAnOutageIsNoStall()
 
 // Whatever the meter answers, in whatever order, with repeats and flapping: an audiogroup
 // that logs and has stored nothing for a few polls always shows why on its light.
+// What A's light and log say, fact by fact as the session reports them: "+ms" lets time pass
+// and looks, "~ms" lets it pass unlooked (a pause), "resume" after one, "off" logging switched
+// off; the requests sent ("ask" a data request for A) and answered ("data 3"); what a data
+// reply held of A ("new", "none", "clock", "left out"); A's batch with its store ("hand"), and
+// the store's answer ("stored", "nothing new", "full").
+void DeviceTest::watchTellsWhatHolds_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QString>("shown");
+    // A line the log holds once; empty: none that tells a stall.
+    QTest::addColumn<QString>("logged");
+    const QString meter = QStringLiteral("the meter at http://127.0.0.1:80 ");
+    const QString stalled = QStringLiteral("no sample stored for more than 8 s; ");
+    QTest::newRow("only login and configuration requests: not asked")
+        << QStringList{"login", "login 0", "config", "config 0", "+8000"}
+        << QStringLiteral("it is not asked for samples")
+        << stalled + QStringLiteral("it is not asked for samples");
+    QTest::newRow("a login request unanswered is not a data request")
+        << QStringList{"login", "+8000"}
+        << meter + QStringLiteral("does not answer its login request")
+        << stalled + meter + QStringLiteral("does not answer its login request");
+    QTest::newRow("a pause longer than the bound is no stall")
+        << QStringList{"~20000", "resume", "+10"} << QString() << QString();
+    QTest::newRow("logging switched off ends a stall told")
+        << QStringList{"+8000", "off"} << QString()
+        << QStringLiteral("logging switched off, 0 s after: ") + stalled +
+               QStringLiteral("it is not asked for samples");
+    QTest::newRow("the words follow what holds the samples")
+        << QStringList{"ask", "data 3", "+8000", "ask", "data 0", "new", "hand", "+2000"}
+        << QStringLiteral("its database has not answered for 2 s")
+        << stalled + meter + QStringLiteral("answers its data request with status 3");
+    QTest::newRow("every answer that holds the meter back is named")
+        << QStringList{"login", "login 1", "config", "config 3", "ask", "data 4",
+                       "ask",   "data 5",  "ask",    "data -1",  "ask", "data 42",
+                       "ask",   "data 4",  "ask",    "data 5",   "+8000"}
+        << meter + QStringLiteral("answers its login request with status 1, its configuration "
+                                  "request with status 3 and its data request with status 4 "
+                                  "and status 5 and a reply the program cannot use and "
+                                  "status 42")
+        << QString(stalled + meter + "answers its login request with status 1");
+    QTest::newRow("a batch with the store has a poll before it is news")
+        << QStringList{"+7000", "ask", "data 0", "new", "hand", "+1000", "+999", "stored",
+                       "+10"}
+        << QString() << QString();
+    QTest::newRow("samples not newer than the newest stored: the clock, not the store")
+        << QStringList{"ask", "data 0", "clock", "hand", "nothing new", "+8000"}
+        << meter + QStringLiteral("sends no sample of it newer than the newest stored one, "
+                                  "1970-01-01T00:00:01.000Z: the meter's clock is likely "
+                                  "behind it")
+        << stalled + meter + QStringLiteral("sends no sample of it newer");
+    QTest::newRow("status 0 and nothing new from a meter whose clock is right")
+        << QStringList{"ask", "data 0", "none", "+8000"}
+        << meter + QStringLiteral("answers its data request with status 0 but sends no new "
+                                  "sample of it")
+        << stalled + meter + QStringLiteral("answers its data request with status 0");
+    QTest::newRow("a meter slower than the poll, with its delay")
+        << QStringList{"ask", "+9500", "data 0", "new", "hand", "+30", "stored", "ask", "+8000"}
+        << meter + QStringLiteral("answers its data request after 9.5 s")
+        << stalled + meter + QStringLiteral("answers its data request after 9.5 s");
+    QTest::newRow("samples that come keep the words told, the end names the longest held")
+        << QStringList{"ask", "data 3", "+8000", "+10000", "ask", "data 0", "new", "hand",
+                       "+10", "+2000", "+500", "stored"}
+        << QString()
+        << QStringLiteral("samples come again, 12 s after: ") + stalled + meter +
+               QStringLiteral("answers its data request with status 3");
+    QTest::newRow("samples that come are no cause of 0 s")
+        << QStringList{"ask", "data 5", "+8000", "ask", "data 0", "new", "hand", "+10"}
+        << meter + QStringLiteral("answers its data request with status 5")
+        << stalled + meter + QStringLiteral("answers its data request with status 5");
+    QTest::newRow("left out of a reply, told at once")
+        << QStringList{"ask", "data 0", "left out", "+10"}
+        << QStringLiteral("missing from the meter's replies")
+        << QStringLiteral("audiogroup A: missing from the meter's replies");
+}
+
+void DeviceTest::watchTellsWhatHolds()
+{
+    QFETCH(QStringList, script);
+    QFETCH(QString, shown);
+    QFETCH(QString, logged);
+    KivTest::CapturedLog *log = KivTest::captureLog();
+    const int before = log->lines().size();
+    qint64 now = 0;
+    const auto clock = [&now] { return now; };
+    const InstrumentConfig config = meterConfig();
+    AcquisitionAgManager records;
+    records.update(true, config);
+    StopCauses causes(records, clock);
+    causes.setMeter(config);
+    SessionWatch watch(causes, clock);
+    const QStringList a{QStringLiteral("A")};
+    watch.setMeter(causes.address(), a);
+    const QMap<QString, SessionWatch::Request> requests{{"login", RequestPace::Login},
+                                                        {"data", RequestPace::Data},
+                                                        {"config", RequestPace::Config}};
+    for (const QString &step : qAsConst(script)) {
+        const QStringList words = step.split(QLatin1Char(' '));
+        if (step.startsWith(QLatin1Char('+')) || step.startsWith(QLatin1Char('~'))) {
+            now += step.mid(1).toLongLong();
+            if (step.startsWith(QLatin1Char('+')))
+                watch.check(2000);
+        } else if (step == QLatin1String("resume")) {
+            watch.restart();
+        } else if (step == QLatin1String("off")) {
+            watch.setMeter(causes.address(), {});
+        } else if (step == QLatin1String("ask")) {
+            watch.requestSent(RequestPace::Data, a);
+        } else if (requests.contains(step)) {
+            watch.requestSent(requests.value(step));
+        } else if (words.size() == 2 && requests.contains(words.first())) {
+            watch.replied(requests.value(words.first()), words.last().toInt());
+        } else if (step == QLatin1String("new") || step == QLatin1String("none") ||
+                   step == QLatin1String("clock")) {
+            watch.replyFound(a.first(), 1000, step == QLatin1String("new"),
+                             step == QLatin1String("clock"));
+        } else if (step == QLatin1String("left out")) {
+            watch.leftOut(a.first());
+        } else if (step == QLatin1String("hand")) {
+            watch.handedToStore(a.first());
+        } else if (step == QLatin1String("stored")) {
+            watch.stored(a.first(), 0, 3, false, QString());
+        } else if (step == QLatin1String("nothing new")) {
+            watch.stored(a.first(), kStoreFailedCode, 0, true, QString());
+        } else if (step == QLatin1String("full")) {
+            watch.stored(a.first(), 13, 0, false, QStringLiteral("database or disk is full"));
+        } else {
+            QFAIL(qPrintable(QStringLiteral("unknown step %1").arg(step)));
+        }
+    }
+    QCOMPARE(causes.shownCause(a.first()), shown);
+    const QStringList written = log->lines().mid(before);
+    if (logged.isEmpty())
+        QCOMPARE(written.filter(QStringLiteral("no sample stored")), QStringList());
+    else
+        QVERIFY2(written.filter(logged).size() == 1, qPrintable(written.join(QLatin1Char('\n'))));
+}
+
+// A meter that answers later than the acquisition interval is asked for every audiogroup in
+// each request: the request that is due as the reply comes waits for their stores, for a
+// second at most; a database is asked once until it answers; and what a reply holds of an
+// audiogroup it was not asked for is not told as the meter's answer.
+void DeviceTest::slowRepliesAskEveryAudioGroup()
+{
+    const QStringList names{"A", "C", "D", "E", "F"};
+    InstrumentConfig config = meterConfig();
+    QList<AgConfig> groups;
+    for (const QString &name : names) {
+        AgConfig group;
+        group.setName(name);
+        groups.append(group);
+    }
+    config.setAgConfigs(groups);
+    m_device->updateConfig(true, config);
+    QList<AgDataVector *> batches;
+    int asked = 0;
+    m_device->logging = names;
+    m_device->takeBatch = [&](AgDataVector *batch) { batches.append(batch); };
+    m_device->timestampAsked = [&] { ++asked; };
+    const auto handover = qScopeGuard([&] {
+        qDeleteAll(batches);
+        m_device->takeBatch = nullptr;
+        m_device->timestampAsked = nullptr;
+    });
+    const auto listsFor = [](const QStringList &withSamples, const QStringList &without) {
+        QString lists;
+        for (const QString &name : withSamples)
+            lists += QStringLiteral("<AGDataList><Name>%1</Name><numAvail>1</numAvail><AGData>"
+                                    "<tmStamp>1100</tmStamp><pgmid>1</pgmid><TP>-3.00</TP>"
+                                    "</AGData></AGDataList>")
+                         .arg(name);
+        for (const QString &name : without)
+            lists += QStringLiteral("<AGDataList><Name>%1</Name><numAvail>0</numAvail>"
+                                    "</AGDataList>")
+                         .arg(name);
+        return replyText(0, lists);
+    };
+    bringToState(2);
+    for (const QString &name : names)
+        makeReady(name, 1000);
+    m_device->step();
+    QCOMPARE(m_net->sent.size(), 1);
+    QCOMPARE(m_net->sent.last().lastTimestamps.keys(), names);
+
+    m_device->now += 7000;
+    feed(ARequest::GETDATA, listsFor(names, {}));
+    QCOMPARE(batches.size(), names.size());
+    for (const QString &name : names) {
+        m_device->step();
+        QCOMPARE(m_net->sent.size(), 1);
+        m_device->now += 5;
+        AgCommandReply result(name, 0, 2,
+                              new AcquisitionTimecodeCommandParameter(AgTimestamp(1100), 1));
+        QCOMPARE(m_device->onStoreResult(&result), 0);
+    }
+    m_device->step();
+    QCOMPARE(m_net->sent.size(), 2);
+    QCOMPARE(m_net->sent.last().lastTimestamps.keys(), names);
+
+    // The reply is lost; F's database does not answer.
+    m_device->now += 7000;
+    feed(ARequest::GETDATA, QString(), 99);
+    for (int i = 0; i < 20; ++i) {
+        m_device->step();
+        if (i == 0)
+            for (const QString &name : names.mid(0, 4))
+                makeReady(name, 1100);
+        m_device->now += 100;
+    }
+    QCOMPARE(asked, names.size());
+    QCOMPARE(m_net->sent.size(), 3);
+    QCOMPARE(m_net->sent.last().lastTimestamps.keys(), names.mid(0, 4));
+    // The lost reply was told as the meter's; F's wait runs from the answer that ended it.
+    feed(ARequest::GETDATA, listsFor({}, names));
+    m_device->step();
+    m_device->now += 8001;
+    m_device->step();
+    QCOMPARE(statusOf(QStringLiteral("F")).getStopCause(),
+             QStringLiteral("it is not asked for samples: its database has not said which sample "
+                            "it holds last"));
+}
+
 // Whatever the meter answers, however late, and whatever A's store makes of it: A never waits
 // past the bound without a cause on its light, and the words of a stall name a party the run
 // made fail since A last stored a sample.
