@@ -12,7 +12,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QPushButton>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -257,6 +259,12 @@ void TestSettingsOps::quitAsksWhileAChangeIsNotSaved()
         }
         return static_cast<QLabel *>(nullptr);
     };
+    // The label of the button that the keys answer with.
+    const auto focusedLabel = [&] {
+        QLabel *open = question();
+        auto *button = open ? qobject_cast<QPushButton *>(open->window()->focusWidget()) : nullptr;
+        return button ? button->text() : QString();
+    };
     const auto answer = [&](Qt::Key key) {
         if (QLabel *open = question()) {
             QWidget *dialog = open->window();
@@ -280,7 +288,7 @@ void TestSettingsOps::quitAsksWhileAChangeIsNotSaved()
                                 "Make room for it and TRY AGAIN, or QUIT without it: the next "
                                 "start uses the file as it is.")
                      .arg(path));
-        QCOMPARE(question()->window()->focusWidget()->objectName(), "cancelButton");
+        QCOMPARE(focusedLabel(), QStringLiteral("TRY AGAIN"));
         // Escape and Return answer TRY AGAIN: with no room yet, asked again.
         answer(Qt::Key_Escape);
         answer(Qt::Key_Return);
@@ -288,12 +296,25 @@ void TestSettingsOps::quitAsksWhileAChangeIsNotSaved()
         QCOMPARE(controller->getState(), int(SystemController::StateRunning));
         if (!tryAgain) {
             answer(Qt::Key_Tab);
+            QCOMPARE(focusedLabel(), QStringLiteral("QUIT"));
             answer(Qt::Key_Return);
             QTRY_VERIFY_WITH_TIMEOUT(controller->isFinished(), 30000);
         }
     });
     if (tryAgain) {
-        answer(Qt::Key_Return);
+        // The button that says TRY AGAIN does it, clicked as well as by key.
+        if (byFrame) {
+            answer(Qt::Key_Return);
+        } else {
+            QVERIFY(question());
+            const QList<QPushButton *> buttons =
+                question()->window()->findChildren<QPushButton *>();
+            const auto labelled = std::find_if(buttons.begin(), buttons.end(), [](QPushButton *b) {
+                return b->isVisible() && b->text() == QLatin1String("TRY AGAIN");
+            });
+            QVERIFY(labelled != buttons.end());
+            QTest::mouseClick(*labelled, Qt::LeftButton);
+        }
         QTRY_VERIFY_WITH_TIMEOUT(controller->isFinished(), 30000);
     }
     QVERIFY(!question());
