@@ -873,7 +873,8 @@ void TestConfigController::quitWaitsNotForAHangingSave()
     quit = std::thread([&] { result = ConfigFileSave::saveOwedNow(&problem); });
     QTRY_VERIFY_WITH_TIMEOUT(result != 1, 10000);
     QCOMPARE(result.load(), -1);
-    QVERIFY2(problem.contains(QStringLiteral("has not ended")), qPrintable(problem));
+    // The wait's bound, as the question shows it: longer is a freeze at Quit.
+    QCOMPARE(problem, QStringLiteral("a save of it has not ended after 0.5 s"));
     join.dismiss();
     fake.gate.release();
     closing.join();
