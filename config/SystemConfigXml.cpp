@@ -148,17 +148,20 @@ bool nameUnsynced(const QString &path)
 
 // A new name is on the disk only once its folder is: without, a power cut can bring the
 // older file back. One that could not be synced is synced by the next save of the file, also
-// one of the same text.
+// one of the same text. A folder whose sync keeps failing is told once, by the save that wrote
+// first, not at every save.
 void syncNewName(const QString &path)
 {
     const bool synced = syncFolderOf(path);
     UnsyncedNames &unsynced = unsyncedNames();
     QMutexLocker lock(&unsynced.mutex);
     if (!synced) {
+        if (unsynced.paths.contains(path))
+            return;
         unsynced.paths.insert(path);
         KIV_LOG(3,
                 "%s is written, but its folder could not be synced; a power cut may bring "
-                "back the file it replaced\n",
+                "back the file it replaced. Later saves of the file try again\n",
                 qPrintable(path));
     } else if (unsynced.paths.remove(path)) {
         KIV_LOG(4, "%s is synced with its folder now\n", qPrintable(path));

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -298,15 +299,26 @@ bool databaseFilesExist(const QString &path)
                        [&path](const QString &suffix) { return QFileInfo::exists(path + suffix); });
 }
 
+namespace {
+
+std::atomic<int (*)(int)> folderSyncCall{&::fsync};
+
+} // namespace
+
 bool syncFolderOf(const QString &path)
 {
     const QByteArray folder = QFile::encodeName(QFileInfo(path).absolutePath());
     const int fd = ::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool synced = ::fsync(fd) == 0;
+    const bool synced = folderSyncCall.load()(fd) == 0;
     ::close(fd);
     return synced;
+}
+
+void setFolderSyncCall(int (*call)(int fd))
+{
+    folderSyncCall = call ? call : &::fsync;
 }
 
 QString getAgReportsFolderPath(const QString &instrumentName, const QString &agName)

@@ -102,4 +102,7 @@ bool nameTaken(const QString &path);
 bool databaseFilesExist(const QString &path);
 // Syncs the folder that holds path: a new, renamed or removed name is durable only then.
 bool syncFolderOf(const QString &path);
+// Puts a call in the place of fsync(2) for the folder syncs above, null puts fsync back: a
+// test's folder whose sync fails, as it does on some network shares.
+void setFolderSyncCall(int (*call)(int fd));
 QPixmap setPixmapAlpha(const QPixmap &pixmap, int alpha);

@@ -2,15 +2,19 @@
 
 #include <KivTest.h>
 #include <KivUtils.h>
+#include <ORQLogging.h>
 #include <SystemConfigXml.h>
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QThread>
 #include <QVector>
 
+#include <atomic>
+#include <cerrno>
 #include <ctime>
 
 #include <sys/stat.h>
@@ -766,6 +770,45 @@ private slots:
         save(changed);
         QCOMPARE(writes, 3);
         QCOMPARE(readFile(configPath()), systemConfigToXmlString(changed, false).toUtf8());
+
+        // A folder whose sync fails (some network shares): the save that wrote says so, once;
+        // each later save, also one of the same text, syncs the folder again until that works,
+        // and only then leaves it alone.
+        static std::atomic<int> syncs{0};
+        static std::atomic<bool> syncFails{true};
+        setFolderSyncCall([](int fd) {
+            ++syncs;
+            if (!syncFails)
+                return ::fsync(fd);
+            errno = EIO;
+            return -1;
+        });
+        auto restoreSync = qScopeGuard([] { setFolderSyncCall(nullptr); });
+        KivTest::CapturedLog *log = KivTest::captureLog();
+        // Repeats of a line are folded until flushed.
+        ORQ::gLogger.load()->flushRepeats();
+        const int logged = log->lines().size();
+        save(config);
+        save(config);
+        save(config);
+        ORQ::gLogger.load()->flushRepeats();
+        QCOMPARE(writes, 4);
+        QCOMPARE(syncs.load(), 3);
+        const QStringList told = log->lines().mid(logged);
+        QCOMPARE(told.size(), 1);
+        QVERIFY2(told.first().contains(
+                     QStringLiteral("%1 is written, but its folder could not be synced")
+                         .arg(configPath())),
+                 qPrintable(told.first()));
+        syncFails = false;
+        save(config);
+        save(config);
+        QCOMPARE(writes, 4);
+        QCOMPARE(syncs.load(), 4);
+        QCOMPARE(log->lines().size(), logged + 2);
+        QVERIFY2(log->lines().last().contains(
+                     QStringLiteral("%1 is synced with its folder now").arg(configPath())),
+                 qPrintable(log->lines().last()));
         QFile::remove(seen);
     }
 

@@ -20,6 +20,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <cerrno>
 #include <functional>
 
 using namespace ReportTest;
@@ -261,6 +262,10 @@ private slots:
         QTest::newRow("earlier PDF replaced once the new one is whole")
             << "real over the earlier"
             << "earlier PDF" << "opens" << true << kCreated;
+        // Its new name may not outlast a power cut: the log says so.
+        QTest::newRow("PDF made, its folder not synced")
+            << "real"
+            << "folder sync fails" << "opens" << true << kCreated;
         QTest::newRow("earlier PDF kept, converter fails")
             << "fails"
             << "earlier PDF" << "opens" << false << kConversionFailed;
@@ -295,6 +300,16 @@ private slots:
         } else if (blocker == QLatin1String("folder at PDF")) {
             QVERIFY(QDir().mkpath(pdf + QStringLiteral("/inside")));
         }
+        const bool syncFails = blocker == QLatin1String("folder sync fails");
+        if (syncFails)
+            setFolderSyncCall([](int) {
+                errno = EIO;
+                return -1;
+            });
+        auto restoreSync = qScopeGuard([] { setFolderSyncCall(nullptr); });
+        const QString notSynced =
+            QStringLiteral("Report %1: its folder could not be synced").arg(pdf);
+        const int notSyncedBefore = KivTest::captureLog()->count(notSynced);
 
         const QString openFailure =
             QStringLiteral("Could not open the specified folder path: [%1]").arg(reportsFolder());
@@ -327,6 +342,7 @@ private slots:
         }
         QCOMPARE(KivTest::captureLog()->count(openFailure) - openFailuresBefore,
                  converted && !folderOpens ? 1 : 0);
+        QCOMPARE(KivTest::captureLog()->count(notSynced) - notSyncedBefore, int(syncFails));
     }
 
     void cancelInEachState_data()
