@@ -25,6 +25,7 @@
 #include <SystemJanitor.h>
 #include <SystemViewController.h>
 #include <TransferMarks.h>
+#include <UnfinishedExports.h>
 #include <UserInput.h>
 
 #include <QAction>
@@ -35,6 +36,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -795,6 +797,55 @@ private slots:
         QVERIFY(removeDatabaseFiles(db));
         QVERIFY(m_harness.start(oneUnreachableMeter()));
         QTRY_VERIFY_WITH_TIMEOUT(window() && window()->isVisible(), 10000);
+    }
+
+    void exportLeftoverFoundAtStart_data()
+    {
+        // The target beside the test's files, or (a damaged mark) in the data folder.
+        QTest::addColumn<bool>("inDataFolder");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("an empty file, remounted") << false << true;
+        QTest::newRow("an empty file in the data folder") << true << false;
+    }
+    // The start's look at unfinished exports: it removes a temporary file it knows as the
+    // export's (where a remount changed its identity, by what it holds), never one in the data
+    // folder.
+    void exportLeftoverFoundAtStart()
+    {
+        QFETCH(bool, inDataFolder);
+        QFETCH(bool, removed);
+        const QString target = inDataFolder ? getDataFolderFilePath(QStringLiteral("export.db"))
+                                            : file(QStringLiteral("export.db"));
+        const QString partPath = DBExportManager::partPathOf(target);
+        QVERIFY(writeFile(partPath, QByteArray()));
+        auto cleanUp = qScopeGuard([&] { QFile::remove(partPath); });
+        // In the data folder the identity the mark holds is the file's own.
+        const QByteArray identity =
+            inDataFolder ? DBExportManager::fileIdentity(partPath) : QByteArray("0:0");
+        const QString db = importedPath(kStudio, kMain);
+        QVERIFY(ExportMarker::write(db, target, nullptr));
+        QVERIFY(ExportMarker::addDetail(db, identity, nullptr));
+        KivTest::CapturedLog *log = KivTest::captureLog();
+        const int logged = log->lines().size();
+
+        const QString shown = QDir::toNativeSeparators(target);
+        const QString told =
+            QStringLiteral("The export of %1 %2 to \"%3\" did not finish: KIV ended during the "
+                           "copy. \"%3\" was not written%4. Please export the audiogroup again.")
+                .arg(kStudio, kMain, shown,
+                     removed ? QStringLiteral(", and its incomplete copy \"%1.part\" was removed")
+                                   .arg(shown)
+                             : QString());
+        QCOMPARE(UnfinishedExports::clear(config()), told);
+        QCOMPARE(QFileInfo::exists(partPath), !removed);
+        QVERIFY(!QFileInfo::exists(ExportMarker::pathFor(db)));
+        const QString logText = log->lines().mid(logged).join(QString());
+        if (!removed)
+            QVERIFY2(logText.contains(
+                         QStringLiteral("%1.part was left as it is: it is not the file the export "
+                                        "made")
+                             .arg(shown)),
+                     qPrintable(logText));
     }
 
     // The dialog takes the progress of long files scaled into its bar, and a Cancel with no
