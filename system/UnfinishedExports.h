@@ -8,7 +8,8 @@ class SystemConfig;
 // during the copy) is told, in the log and, for an audiogroup still configured, in the
 // start-up box. Its target was never touched; the temporary file it left beside the target
 // goes. One whose file had already taken the target's name when the program ended is told as
-// completed.
+// completed. A temporary file that an export which ended (and said so) could not remove, its
+// medium gone, goes too if it is back, told in the log only.
 class UnfinishedExports
 {
 public:

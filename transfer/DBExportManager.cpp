@@ -30,6 +30,8 @@
 namespace {
 
 const char kPartSuffix[] = ".part";
+// In an export's mark after the temporary file's identity: see MarkDetail::partLeftBehind.
+const char kPartLeftBehind[] = "left behind";
 
 QString withReason(const QString &text, const QString &reason)
 {
@@ -57,6 +59,21 @@ bool syncFile(const QString &path, QString *problem)
     if (fd >= 0)
         ::close(fd);
     return synced;
+}
+
+// What becomes of a temporary file the export could not remove, said after the result.
+QString partLeftText(const QString &part, bool outOfReach, bool toNextStart)
+{
+    const QString where =
+        outOfReach
+            ? QStringLiteral(" The incomplete database may be left on the medium as %1").arg(part)
+            : QString();
+    if (toNextStart)
+        return outOfReach
+                   ? where +
+                         QStringLiteral("; the next start of KIV removes it if it finds it there.")
+                   : QStringLiteral(" The next start of KIV tries again to remove it.");
+    return outOfReach ? where + QLatin1Char('.') : where;
 }
 
 const QString &cannotCreate()
@@ -240,6 +257,16 @@ bool DBExportManager::isLeftOverExportFile(const QString &path)
     return true;
 }
 
+DBExportManager::MarkDetail DBExportManager::readMarkDetail(const QByteArray &detail)
+{
+    // Each part after a NUL of its own (ExportMarker::addDetail); the identity may be missing.
+    MarkDetail read;
+    QList<QByteArray> parts = detail.split('\0');
+    read.partLeftBehind = parts.removeAll(QByteArray(kPartLeftBehind)) > 0;
+    read.partIdentity = parts.value(0);
+    return read;
+}
+
 void DBExportManager::setRenamedHook(std::function<void()> hook)
 {
     renamedHook() = std::move(hook);
@@ -304,11 +331,13 @@ bool DBExportManager::removePart()
 {
     if (!m_partMade)
         return true;
+    // Asked of the file the export holds open, before it lets go of it.
+    const bool outOfReach = partOutOfReach();
     // Told by the caller either way.
     releasePart();
     // Only the file the export made: whatever took its name since is left as it is.
     if (fileIdentity(partPath()) != m_partIdentity)
-        return true;
+        return !outOfReach;
     return QFile::remove(partPath()) || !nameTaken(partPath());
 }
 
@@ -321,10 +350,27 @@ void DBExportManager::releasePart()
     m_partLock = -1;
 }
 
+bool DBExportManager::partOutOfReach() const
+{
+    // The file the export holds open keeps a name somewhere while it is not removed.
+    struct stat held = {};
+    return m_partLock >= 0 && fileIdentity(partPath()) != m_partIdentity &&
+           ::fstat(m_partLock, &held) == 0 && held.st_nlink > 0;
+}
+
+bool DBExportManager::leavePartToNextStart()
+{
+    return ExportMarker::addDetail(dbPath(), QByteArray(kPartLeftBehind), nullptr);
+}
+
 QString DBExportManager::partGone() const
 {
     if (fileIdentity(partPath()) == m_partIdentity)
         return QString();
+    if (partOutOfReach())
+        return QStringLiteral("%1 went out of reach during the export (its medium was removed "
+                              "or unmounted, or the file was moved)")
+            .arg(partPath());
     const QString folder = QFileInfo(partPath()).absolutePath();
     if (!QFileInfo(folder).isDir())
         return QStringLiteral("the folder %1 was removed during the export").arg(folder);
@@ -632,11 +678,17 @@ void DBExportManager::dispose()
     closeDestination();
     // The target was never touched: only the temporary file goes.
     const bool made = m_partMade;
+    const bool outOfReach = partOutOfReach();
     const bool removed = removePart();
     // The removal on the disk before the mark goes, as in finishFile.
     if (made && removed)
         syncFolderOf(partPath());
-    unmark();
+    // A temporary file left where it could not be removed (its medium gone) is the next
+    // start's to remove, once it is back: its mark stays.
+    const bool leftToNextStart = !removed && leavePartToNextStart();
+    if (!leftToNextStart)
+        unmark();
+    const QString left = partLeftText(partPath(), outOfReach, leftToNextStart);
     if (m_error) {
         m_failed = true;
         const QString cause = m_message;
@@ -647,7 +699,8 @@ void DBExportManager::dispose()
             m_message = withTargetKept(QStringLiteral("Export operation failed because: %1, and "
                                                       "could not dispose export incomplete "
                                                       "database %2")
-                                           .arg(cause, partPath()));
+                                           .arg(cause, partPath())) +
+                        left;
         KIV_LOG(2, "Export of %s %s to %s: %s\n", qUtf8Printable(m_instrumentConfig.getName()),
                 qUtf8Printable(m_agConfig.getName()), qUtf8Printable(m_destinationPath),
                 qUtf8Printable(m_message));
@@ -660,6 +713,7 @@ void DBExportManager::dispose()
         m_failed = true;
         m_message = withTargetKept(QStringLiteral("Export operation was cancelled, but could not "
                                                   "dispose export incomplete database %1")
-                                       .arg(partPath()));
+                                       .arg(partPath())) +
+                    left;
     }
 }

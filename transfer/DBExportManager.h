@@ -20,9 +20,11 @@ class AAgDataModel;
 // only once it is whole and synced, so the target is never a part of an export. The temporary
 // file is made by the export, exclusively, and is the only file it removes: a file of that name
 // (a user's, or another export's to the same target) refuses the export. A failed, cancelled
-// or interrupted export removes its temporary file; the target stays as it was.
+// or interrupted export removes its temporary file; the target stays as it was. Where it cannot
+// (its medium went away during the copy), it says where the file may be left.
 // A mark in the data folder tells the next start of an export that a kill or a close cut
-// short.
+// short, and of a temporary file that an export which ended could not remove: the next start
+// removes it.
 class DBExportManager : public ADBExportManager
 {
 public:
@@ -69,6 +71,17 @@ public:
     // without its journals. Tells an export's temporary file whose identity a remount changed
     // (a stick, a network share, a reboot) from a user's file of its name.
     static bool isLeftOverExportFile(const QString &path);
+    // What an export's mark holds after the target's path, read from TransferMark::detail.
+    struct MarkDetail
+    {
+        // fileIdentity of the temporary file, once made; empty when unknown.
+        QByteArray partIdentity;
+        // The export ended while the program ran, and said so, but its temporary file could
+        // not be removed (its medium gone): the next start removes it, without telling the
+        // export again.
+        bool partLeftBehind = false;
+    };
+    static MarkDetail readMarkDetail(const QByteArray &detail);
     // Called once an export's file has taken the target's name, before its mark goes: a test
     // ends the program there. An empty function removes it.
     static void setRenamedHook(std::function<void()> hook);
@@ -86,9 +99,14 @@ private:
     void createDestination();
     // Makes the temporary file, exclusively; false with the error set.
     bool makePart();
-    // Why the export's file is no longer at its path (its folder removed, a stick pulled);
-    // empty while it is.
+    // Why the export's file is no longer at its path (its folder removed, its medium
+    // unmounted); empty while it is.
     QString partGone() const;
+    // The export's file is no longer at its path but still exists (its file system unmounted,
+    // a stick pulled, or the file moved): it cannot be removed from here.
+    bool partOutOfReach() const;
+    // The mark stays for the next start, noting that the end was told: true when it does.
+    bool leavePartToNextStart();
     // The whole file in the target's place.
     void finishFile();
     void dispose();

@@ -49,5 +49,7 @@ using ImportMarker = TransferMarker<importMarkPath>;
 // made, so that the next start knows that file, also under the target's name. It is on disk
 // before the export's temporary file is made and goes once the export has ended while the
 // program runs (completed, failed or cancelled, or the audiogroup removed); a kill, or a close
-// during the copy, leaves it for the next start to tell.
+// during the copy, leaves it for the next start to tell. An export that ended but could not
+// remove its temporary file (its medium gone) leaves it too, noting that (its second detail,
+// DBExportManager::MarkDetail), for the next start to remove the file.
 using ExportMarker = TransferMarker<exportMarkPath>;

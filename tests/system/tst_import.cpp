@@ -3,6 +3,7 @@
 // new audiogroup's database file against the source file.
 #include "SystemHarness.h"
 
+#include <AAgDataModel.h>
 #include <AAudioGroup.h>
 #include <AConfirmationView.h>
 #include <AGenerateReportView.h>
@@ -803,21 +804,43 @@ private slots:
     {
         // The target beside the test's files, or (a damaged mark) in the data folder.
         QTest::addColumn<bool>("inDataFolder");
+        // What has the temporary file's name: "empty", "export" (an export's tables), "none",
+        // or a user's file.
+        QTest::addColumn<QString>("part");
+        // The mark notes that an export which ended while the last run went on, and said so,
+        // could not remove its temporary file (its medium gone).
+        QTest::addColumn<bool>("leftBehind");
         QTest::addColumn<bool>("removed");
-        QTest::newRow("an empty file, remounted") << false << true;
-        QTest::newRow("an empty file in the data folder") << true << false;
+        QTest::newRow("an empty file, remounted") << false << "empty" << false << true;
+        QTest::newRow("an empty file in the data folder") << true << "empty" << false << false;
+        QTest::newRow("a failed export's file back on its medium")
+            << false << "export" << true << true;
+        QTest::newRow("a failed export's file not back") << false << "none" << true << false;
+        QTest::newRow("a user's file where a failed export left its own")
+            << false << "user" << true << false;
     }
     // The start's look at unfinished exports: it removes a temporary file it knows as the
     // export's (where a remount changed its identity, by what it holds), never one in the data
-    // folder.
+    // folder, and one that an ended export could not remove goes without telling that export
+    // again, as the export said so when it ended.
     void exportLeftoverFoundAtStart()
     {
         QFETCH(bool, inDataFolder);
+        QFETCH(QString, part);
+        QFETCH(bool, leftBehind);
         QFETCH(bool, removed);
         const QString target = inDataFolder ? getDataFolderFilePath(QStringLiteral("export.db"))
                                             : file(QStringLiteral("export.db"));
         const QString partPath = DBExportManager::partPathOf(target);
-        QVERIFY(writeFile(partPath, QByteArray()));
+        if (part == QLatin1String("empty")) {
+            QVERIFY(writeFile(partPath, QByteArray()));
+        } else if (part == QLatin1String("export")) {
+            AAgDataModel made;
+            QCOMPARE(made.init(0, InstrumentConfig(kStudio), AgConfig(kMain), true, partPath), 0);
+            made.close();
+        } else if (part == QLatin1String("user")) {
+            QVERIFY(writeFile(partPath, "a user's notes"));
+        }
         auto cleanUp = qScopeGuard([&] { QFile::remove(partPath); });
         // In the data folder the identity the mark holds is the file's own.
         const QByteArray identity =
@@ -825,22 +848,40 @@ private slots:
         const QString db = importedPath(kStudio, kMain);
         QVERIFY(ExportMarker::write(db, target, nullptr));
         QVERIFY(ExportMarker::addDetail(db, identity, nullptr));
+        if (leftBehind)
+            QVERIFY(ExportMarker::addDetail(db, "left behind", nullptr));
         KivTest::CapturedLog *log = KivTest::captureLog();
         const int logged = log->lines().size();
 
         const QString shown = QDir::toNativeSeparators(target);
         const QString told =
-            QStringLiteral("The export of %1 %2 to \"%3\" did not finish: KIV ended during the "
-                           "copy. \"%3\" was not written%4. Please export the audiogroup again.")
-                .arg(kStudio, kMain, shown,
-                     removed ? QStringLiteral(", and its incomplete copy \"%1.part\" was removed")
-                                   .arg(shown)
-                             : QString());
+            leftBehind ? QString()
+                       : QStringLiteral("The export of %1 %2 to \"%3\" did not finish: KIV ended "
+                                        "during the copy. \"%3\" was not written%4. Please export "
+                                        "the audiogroup again.")
+                             .arg(kStudio, kMain, shown,
+                                  removed ? QStringLiteral(", and its incomplete copy \"%1.part\" "
+                                                           "was removed")
+                                                .arg(shown)
+                                          : QString());
         QCOMPARE(UnfinishedExports::clear(config()), told);
-        QCOMPARE(QFileInfo::exists(partPath), !removed);
+        QCOMPARE(QFileInfo::exists(partPath), !removed && part != QLatin1String("none"));
         QVERIFY(!QFileInfo::exists(ExportMarker::pathFor(db)));
         const QString logText = log->lines().mid(logged).join(QString());
-        if (!removed)
+        if (leftBehind && part == QLatin1String("export"))
+            QVERIFY2(logText.contains(QStringLiteral("Export: the incomplete copy \"%1.part\" that "
+                                                     "the export of %2 %3 to \"%1\" left on its "
+                                                     "medium in the last run was removed")
+                                          .arg(shown, kStudio, kMain)),
+                     qPrintable(logText));
+        if (leftBehind && part == QLatin1String("none"))
+            QVERIFY2(logText.contains(QStringLiteral("W:")) &&
+                         logText.contains(QStringLiteral("\"%1.part\" that the export of %2 %3 to "
+                                                         "\"%1\" could not remove in the last run "
+                                                         "is not there now")
+                                              .arg(shown, kStudio, kMain)),
+                     qPrintable(logText));
+        if (!removed && part != QLatin1String("none"))
             QVERIFY2(logText.contains(
                          QStringLiteral("%1.part was left as it is: it is not the file the export "
                                         "made")

@@ -708,6 +708,16 @@ private slots:
             << "Export operation was failed because: the folder @folder was removed during the "
                "export. @ was not written."
             << false << QStringList();
+        // Its file system unmounted (lazily, or a stick pulled): the file lives on out of reach,
+        // and its mark stays for the next start to remove it once the medium is back.
+        QTest::newRow("the target's medium unmounted during the copy")
+            << "unmounted"
+            << "Export operation failed because: @.part went out of reach during the export (its "
+               "medium was removed or unmounted, or the file was moved), and could not dispose "
+               "export incomplete database @.part. @ was not written. The incomplete database "
+               "may be left on the medium as @.part; the next start of KIV removes it if it finds "
+               "it there."
+            << false << QStringList();
     }
     void exportEndsWithoutAPartialFile()
     {
@@ -744,8 +754,9 @@ private slots:
         const QString mark = exportMarkPath(getAgDbFilePath(kInstrument, kSource));
         const bool stopped = kind == QLatin1String("close") || kind == QLatin1String("removal");
         const bool during = kind == QLatin1String("during") || kind == QLatin1String("replaced");
+        const bool unmounted = kind == QLatin1String("unmounted");
         if (kind == QLatin1String("cancel") || stopped || during ||
-            kind == QLatin1String("folder") || disk) {
+            kind == QLatin1String("folder") || unmounted || disk) {
             for (int i = 0; i < 5; ++i)
                 manager.process(0, read);
             QVERIFY(QFileInfo::exists(target + QStringLiteral(".part")));
@@ -765,6 +776,10 @@ private slots:
         }
         if (kind == QLatin1String("folder"))
             QVERIFY(QDir(folder).removeRecursively());
+        // The file is still open and named, only no longer at its path.
+        const QString away = folder + QStringLiteral("-away");
+        if (unmounted)
+            QVERIFY(QDir().rename(folder, away));
         if (disk)
             disk->fill();
         if (stopped) {
@@ -795,8 +810,20 @@ private slots:
             QVERIFY(!kept.exists() || (kept.open(QIODevice::ReadOnly) &&
                                        kept.readAll() == QByteArray("a file of the user's")));
         }
-        QCOMPARE(QFileInfo::exists(folder), kind != QLatin1String("folder"));
-        QVERIFY(!QFileInfo::exists(mark));
+        QCOMPARE(QFileInfo::exists(folder), kind != QLatin1String("folder") && !unmounted);
+        QCOMPARE(QFileInfo::exists(mark), unmounted);
+        if (unmounted) {
+            const QString left = away + QStringLiteral("/export.db.part");
+            const QList<TransferMark> marks = ExportMarker::findAll();
+            QCOMPARE(marks.size(), 1);
+            QCOMPARE(marks.first().otherPath, target);
+            const DBExportManager::MarkDetail detail =
+                DBExportManager::readMarkDetail(marks.first().detail);
+            QVERIFY(detail.partLeftBehind);
+            QCOMPARE(detail.partIdentity, DBExportManager::fileIdentity(left));
+            QVERIFY(DBExportManager::isLeftOverExportFile(left));
+            QVERIFY(QFile::remove(mark));
+        }
         if (log) {
             const QString full = QStringLiteral("database or disk is full");
             for (const QString &line : log->lines())
