@@ -285,6 +285,16 @@ private slots:
                      "2023-11-14T22:13:20Z to 2023-11-14T22:13:59Z",
                      "Last gap: 612 samples missing after 2023-11-14T22:12:18Z, before "
                      "2023-11-14T22:13:20Z"}));
+
+        // A stall counts its seconds as they are when the tip is read, and the display wakes
+        // for each new one.
+        status.setStopCause(QStringLiteral("its database has not answered for 3 s"), 5000);
+        state.setAcquisitionStatus({status});
+        manager.update(state);
+        QCOMPARE(manager.getStatusLightDescriptions(28400).first().connectionNote.section('\n', 0, 0),
+                 QStringLiteral("No samples: no sample stored for 23 s; its database has not "
+                                "answered for 3 s"));
+        QCOMPARE(manager.nextChangeAfter(28400), qint64(29000));
     }
 
     // Until a record arrives the lights read "Connecting ...", at every update.
