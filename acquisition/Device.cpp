@@ -253,7 +253,7 @@ qint64 Device::msUntilGathered() const
         auto pending = m_pendingBatches.constFind(name);
         if (pending != m_pendingBatches.constEnd())
             onItsWay(pending->postedAt);
-        else if (m_timestampOwed.contains(name))
+        if (m_timestampOwed.contains(name))
             onItsWay(m_timestampRequestTimes.value(name));
     }
     return until;
@@ -270,11 +270,15 @@ qint64 Device::msUntilDataWork() const
             // Its store result makes it ready; should it not come, the audiogroup is
             // asked once the batch has expired. Results queued without waking this
             // thread are read when the next request is due at the latest.
-            due = sooner(due, msUntilElapsed(m_pendingBatches.value(name).postedAt,
-                                             kPendingBatchExpiryMs - 1));
+            const qint64 postedAt = m_pendingBatches.value(name).postedAt;
+            due = sooner(due, msUntilElapsed(postedAt, kPendingBatchExpiryMs - 1));
             const qint64 requestDue = msUntilElapsed(lastRequest, m_acquisitionTimeoutMs);
             if (requestDue > 0)
                 due = sooner(due, requestDue);
+            // Once the request is due, only the last result owed wakes the thread: it wakes
+            // by itself when the request has waited for the results long enough.
+            else if (nowMs() - postedAt < kGatherMs)
+                due = sooner(due, postedAt + kGatherMs - nowMs());
             continue;
         }
         if (!isAudioGroupLogging(name))
@@ -356,7 +360,7 @@ void Device::setLastCode(Stage stage, int code, bool toldElsewhere)
     last = LastCode{code, true, held ? last.heldReplies + 1 : 0};
     const auto request = static_cast<RequestPace::Request>(stage);
     const qint64 pollMs = acquisitionTimeoutMs();
-    m_watch.replied(request, code);
+    m_watch.replied(request, code, pollMs);
     // Asked again for a configuration just read: held as a status is, at its round's pace.
     if (m_pace.replied(request, code, pollMs))
         m_causes.statusHeld(RequestPace::name(request), code, m_pace.loopRoundMs(request));
@@ -511,10 +515,9 @@ qint64 Device::msUntilTimestampAsk(const QString &name) const
     if (it == m_timestampRequestTimes.constEnd())
         return 0;
     // A question is asked again only once answered: a database slow to answer would find
-    // its queue filled with the same question ten times a second. One whose answer a pause
-    // dropped is asked again once a batch would have expired.
+    // its queue filled with the same question ten times a second.
     if (m_timestampOwed.contains(name))
-        return std::max<qint64>(0, it.value() + kPendingBatchExpiryMs - nowMs());
+        return std::max<qint64>(0, it.value() + kTimestampOwedMs - nowMs());
     // A store that could not answer opens its file again only at its own pace: asked sooner,
     // its audiogroup fails again, hundreds of times a minute. Its pace runs from when it
     // took the failed request, a moment after it was sent: asked exactly one pace after the
@@ -723,9 +726,7 @@ void Device::dispatchData(AcquisitionResponse &response)
             m_watch.replyFound(name, asked, found.hasNew, found.clockBehind);
         if (postSamples(name, batch) == 0) {
             m_pendingBatches.insert(name, PendingBatch{found.newest, nowMs()});
-            // Only a new sample ends the audiogroup's wait: its store is waited for then.
-            if (found.hasNew)
-                m_watch.handedToStore(name);
+            m_watch.handedToStore(name, found.hasNew);
         } else {
             m_storeResultsOwed.fetch_sub(1);
         }

@@ -40,6 +40,9 @@ public:
     static constexpr qint64 kLoginPacingMs = RequestPace::kLoginPacingMs;
     static constexpr qint64 kRefusedPasswordRetryMs = RequestPace::kRefusedPasswordRetryMs;
     static constexpr qint64 kTimestampPacingMs = 100;
+    // A question for an audiogroup's newest sample unanswered this long is asked again: its
+    // answer may have been dropped.
+    static constexpr qint64 kTimestampOwedMs = 2000;
     // How long a data request waits at most for an audiogroup whose newest stored sample is
     // on its way (its batch with the store, its time stamp asked), so that each request asks
     // for every audiogroup whose sample is due, also when the meter answers later than the

@@ -36,11 +36,6 @@ QString stampText(qint64 stamp)
     return QDateTime::fromMSecsSinceEpoch(stamp, Qt::UTC).toString(Qt::ISODateWithMs);
 }
 
-QString secondsText(qint64 ms)
-{
-    return QString::number(ms / 100 / 10.0, 'f', 1);
-}
-
 } // namespace
 
 SessionWatch::SessionWatch(StopCauses &causes, Clock now) : m_causes(causes), m_now(std::move(now))
@@ -68,13 +63,24 @@ void SessionWatch::restart()
 {
     const qint64 now = m_now();
     for (Wait &wait : m_waits) {
-        // The pause dropped the batches and questions in flight: their answers never come.
+        // The pause dropped the batches, questions and requests in flight: their answers
+        // never come.
+        wait.withStore.clear();
         wait.handedAt = kNever;
         wait.timestampOwedAt = kNever;
         if (wait.told == ToldNone)
             beginAgain(wait, now);
     }
     m_pendingSince = kNever;
+}
+
+void SessionWatch::beginAgain(Wait &wait, qint64 now)
+{
+    wait.since = now;
+    wait.asked = 0;
+    wait.finding = FoundNothing;
+    wait.storeCode = 0;
+    wait.storeProblem.clear();
 }
 
 void SessionWatch::requestSent(Request request, const QStringList &asked)
@@ -92,13 +98,15 @@ void SessionWatch::requestSent(Request request, const QStringList &asked)
     }
 }
 
-void SessionWatch::replied(Request request, int code)
+void SessionWatch::replied(Request request, int code, qint64 pollMs)
 {
     const qint64 now = m_now();
     if (m_pendingSince != kNever && m_pending == request) {
-        if (request == RequestPace::Data)
+        if (request == RequestPace::Data) {
             m_dataReplyMs = now - m_pendingSince;
-        m_pendingSince = kNever;
+            m_causes.dataReplyTook(m_dataReplyMs, kStallPolls * pollMs);
+        }
+        requestFailed(request);
     }
     m_answers.append(Answer{now, request, code});
     if (m_answers.size() > kAnswersKept)
@@ -107,7 +115,6 @@ void SessionWatch::replied(Request request, int code)
 
 void SessionWatch::requestFailed(Request request)
 {
-    // The meter's link cause tells it.
     if (m_pending == request)
         m_pendingSince = kNever;
 }
@@ -116,7 +123,8 @@ void SessionWatch::leftOut(const QString &name)
 {
     auto it = m_waits.find(name);
     if (it != m_waits.end())
-        tell(name, *it, ToldLeftOut, QStringLiteral("missing from the meter's replies"), 0);
+        tell(name, *it, ToldLeftOut,
+             Reason{NotAsked, QStringLiteral("missing from the meter's replies")}, 0);
 }
 
 void SessionWatch::replyFound(const QString &name, qint64 asked, bool hasNew, bool clockBehind)
@@ -125,17 +133,21 @@ void SessionWatch::replyFound(const QString &name, qint64 asked, bool hasNew, bo
     if (it == m_waits.end())
         return;
     if (it->told == ToldLeftOut)
-        end(name, *it, "samples come again");
+        end(name, *it, "the meter lists it again");
     it->finding = hasNew ? FoundNewSamples : clockBehind ? FoundClockBehind : FoundNoNewSample;
+    it->foundAt = m_now();
     if (asked >= 0)
         it->newestStored = asked;
 }
 
-void SessionWatch::handedToStore(const QString &name)
+void SessionWatch::handedToStore(const QString &name, bool hasNew)
 {
     auto it = m_waits.find(name);
-    if (it != m_waits.end())
-        it->handedAt = m_now();
+    if (it == m_waits.end())
+        return;
+    it->withStore.append(hasNew ? m_now() : kNever);
+    if (hasNew && it->handedAt == kNever)
+        it->handedAt = it->withStore.last();
 }
 
 void SessionWatch::stored(const QString &name, int code, int storedSamples, bool nothingNew,
@@ -144,22 +156,33 @@ void SessionWatch::stored(const QString &name, int code, int storedSamples, bool
     auto it = m_waits.find(name);
     if (it == m_waits.end())
         return;
+    // The store answers its batches in turn: the next new one waits now.
+    if (!it->withStore.isEmpty())
+        it->withStore.removeFirst();
     it->handedAt = kNever;
+    for (qint64 handedAt : qAsConst(it->withStore))
+        if (handedAt != kNever) {
+            it->handedAt = handedAt;
+            break;
+        }
     if (storedSamples <= 0) {
-        // Samples newer than the one asked after and none new to the store: an earlier batch
-        // brought them meanwhile, which tells nothing of the meter.
-        if (nothingNew) {
-            if (it->finding == FoundNewSamples)
-                it->finding = FoundNothing;
-        } else if (code != 0 && code != kStoreGapCode) {
+        if (code != 0 && code != kStoreGapCode && !nothingNew) {
             it->storeCode = code;
             it->storeProblem = problem;
+            it->storeFailedAt = m_now();
+        } else if (nothingNew && it->finding == FoundNewSamples) {
+            // Samples newer than the one asked after and none new to the store: an earlier
+            // batch brought them meanwhile, which tells nothing of the meter.
+            it->finding = FoundNothing;
         }
         return;
     }
     end(name, *it, "samples come again");
-    *it = Wait(m_now());
-    it->storedAt = it->since;
+    Wait fresh(m_now());
+    fresh.withStore = it->withStore;
+    fresh.handedAt = it->handedAt;
+    fresh.timestampOwedAt = it->timestampOwedAt;
+    *it = fresh;
 }
 
 void SessionWatch::timestampAsked(const QString &name)
@@ -192,9 +215,13 @@ void SessionWatch::check(qint64 pollMs)
         Wait &wait = *it;
         if (wait.told == ToldStalled) {
             // While the meter's cause is shown, it is what keeps the audiogroup.
-            const QString text = meterCause ? QString() : reason(wait, pollMs, true);
-            if (!text.isEmpty() && text != wait.texts.last())
-                reword(it.key(), wait, text);
+            countShown(wait, now, !meterCause);
+            if (meterCause)
+                continue;
+            const Reason current = reason(wait, pollMs, true);
+            if (!current.words.isEmpty() &&
+                (current.party != wait.shown || current.words != wait.words[wait.shown]))
+                reword(it.key(), wait, current);
             continue;
         }
         // While a cause of the meter's or its own tells it, the wait runs from now: a meter
@@ -205,28 +232,10 @@ void SessionWatch::check(qint64 pollMs)
         }
         if (now - wait.since < stallMs)
             continue;
-        const QString text = reason(wait, pollMs, false);
-        if (!text.isEmpty())
-            tell(it.key(), wait, ToldStalled, text, stallMs);
+        const Reason holding = reason(wait, pollMs, false);
+        if (!holding.words.isEmpty())
+            tell(it.key(), wait, ToldStalled, holding, stallMs);
     }
-}
-
-void SessionWatch::beginAgain(Wait &wait, qint64 now)
-{
-    // What is in flight stays: its answer is still to come.
-    Wait fresh(now);
-    fresh.storedAt = wait.storedAt;
-    fresh.newestStored = wait.newestStored;
-    fresh.handedAt = wait.handedAt;
-    fresh.timestampOwedAt = wait.timestampOwedAt;
-    fresh.timestampAnswerMs = wait.timestampAnswerMs;
-    fresh.told = wait.told;
-    fresh.toldAt = wait.toldAt;
-    fresh.boundMs = wait.boundMs;
-    fresh.texts = wait.texts;
-    fresh.heldMs = wait.heldMs;
-    fresh.shownAt = wait.shownAt;
-    wait = fresh;
 }
 
 qint64 SessionWatch::msUntilCheck(qint64 pollMs) const
@@ -251,7 +260,7 @@ qint64 SessionWatch::msUntilCheck(qint64 pollMs) const
     return due;
 }
 
-QString SessionWatch::reason(const Wait &wait, qint64 pollMs, bool rewording) const
+SessionWatch::Reason SessionWatch::reason(const Wait &wait, qint64 pollMs, bool rewording) const
 {
     const qint64 now = m_now();
     const auto forAPoll = [now, pollMs](qint64 since) {
@@ -260,55 +269,69 @@ QString SessionWatch::reason(const Wait &wait, qint64 pollMs, bool rewording) co
     // Its samples on their way for less than a poll are no news yet: its batch with the
     // store, a request in flight, its database asked which sample it holds last.
     if (forAPoll(wait.handedAt) || forAPoll(m_pendingSince) || forAPoll(wait.timestampOwedAt))
-        return QString();
-    // Where its samples are held now, the store first: the meter may be fine.
+        return Reason();
+    // Where its samples are held now, its own store and database first: the meter may be
+    // fine.
     if (wait.handedAt != kNever)
-        return QStringLiteral("its database has not answered for %1 s")
-            .arg((now - wait.handedAt) / 1000);
-    if (wait.storeCode != 0)
-        return QStringLiteral("its samples are not stored: %1")
-            .arg(wait.storeProblem.isEmpty() ? storeText(wait.storeCode) : wait.storeProblem);
-    // A request in flight holds every audiogroup: a meter answers one at a time. A meter
-    // that answers as late as it did before is slow; one that takes longer does not answer.
+        return Reason{StoreLate, QStringLiteral("its database does not answer")};
+    // The store refused its new samples, unless the meter has said more since.
+    const bool foundSince = (wait.finding == FoundClockBehind ||
+                             wait.finding == FoundNoNewSample) &&
+                            wait.foundAt > wait.storeFailedAt;
+    if (wait.storeCode != 0 && !foundSince)
+        return Reason{StoreRefused, QStringLiteral("its samples are not stored: %1")
+                                        .arg(wait.storeProblem.isEmpty()
+                                                 ? storeText(wait.storeCode)
+                                                 : wait.storeProblem)};
+    if (wait.timestampOwedAt != kNever)
+        return Reason{DatabaseSilent, QStringLiteral("it is not asked for samples: its database "
+                                                     "has not said which sample it holds last")};
+    if (wait.timestampAnswerMs >= pollMs)
+        return Reason{DatabaseSlow, QStringLiteral("it is not asked for samples: its database "
+                                                   "took %1 s to say which sample it holds last")
+                                        .arg(wait.timestampAnswerMs / 1000)};
+    // A request in flight holds every audiogroup: a meter answers one at a time. One that
+    // answers as late as it did before is slow; one that takes longer does not answer.
     if (m_pendingSince != kNever) {
         if (m_pending == RequestPace::Data && m_dataReplyMs >= pollMs &&
             now - m_pendingSince <= m_dataReplyMs + pollMs)
-            return QStringLiteral("the meter at %1 answers its data request after %2 s")
-                .arg(m_address, secondsText(m_dataReplyMs));
-        return QStringLiteral("the meter at %1 does not answer its %2 request")
-            .arg(m_address, QLatin1String(RequestPace::name(m_pending)));
+            return Reason{MeterLate,
+                          QStringLiteral("the meter at %1 answers its data request after %2 s")
+                              .arg(m_address)
+                              .arg(m_dataReplyMs / 100 / 10.0, 0, 'f', 1)};
+        return Reason{MeterSilent, QStringLiteral("the meter at %1 does not answer its %2 request")
+                                       .arg(m_address, QLatin1String(RequestPace::name(m_pending)))};
     }
     switch (wait.finding) {
     case FoundClockBehind:
-        return QStringLiteral("the meter at %1 sends no sample of it newer than the newest "
-                              "stored one, %2: the meter's clock is likely behind it")
-            .arg(m_address, stampText(wait.newestStored));
+        return Reason{MeterClock,
+                      QStringLiteral("the meter at %1 sends no sample of it newer than the newest "
+                                     "stored one, %2: the meter's clock is likely behind it")
+                          .arg(m_address, stampText(wait.newestStored))};
     case FoundNoNewSample:
-        return QStringLiteral("the meter at %1 answers its data request with status 0 but "
-                              "sends no new sample of it")
-            .arg(m_address);
+        return Reason{MeterNoNewSample,
+                      QStringLiteral("the meter at %1 answers its data request with status 0 "
+                                     "but sends no new sample of it")
+                          .arg(m_address)};
     case FoundNewSamples:
         // Neither with the store nor refused by it: its controller did not take them.
-        return QStringLiteral("the meter at %1 sends samples of it, but none was stored")
-            .arg(m_address);
+        return Reason{NotTaken,
+                      QStringLiteral("the meter at %1 sends samples of it, but none was stored")
+                          .arg(m_address)};
     case FoundNothing:
         break;
     }
-    if (wait.timestampOwedAt != kNever)
-        return QStringLiteral("it is not asked for samples: its database has not said which "
-                              "sample it holds last");
-    if (wait.timestampAnswerMs >= pollMs)
-        return QStringLiteral("it is not asked for samples: its database took %1 s to say "
-                              "which sample it holds last")
-            .arg(wait.timestampAnswerMs / 1000);
     const QString answers = describeAnswers(wait.since);
+    if (!answers.isEmpty())
+        return Reason{MeterAnswers, answers};
     // What is left names no party that failed: words told stay until one does.
-    if (!answers.isEmpty() || rewording)
-        return answers;
+    if (rewording)
+        return Reason();
     if (wait.asked == 0)
-        return QStringLiteral("it is not asked for samples");
+        return Reason{NotAsked, QStringLiteral("it is not asked for samples")};
     // Asked, and no reply came that could be used.
-    return QStringLiteral("the meter at %1 does not answer its data request").arg(m_address);
+    return Reason{MeterSilent,
+                  QStringLiteral("the meter at %1 does not answer its data request").arg(m_address)};
 }
 
 QString SessionWatch::describeAnswers(qint64 since) const
@@ -339,41 +362,43 @@ QString SessionWatch::describeAnswers(qint64 since) const
                                                  QStringLiteral(" and ") + last);
 }
 
-void SessionWatch::tell(const QString &name, Wait &wait, Told told, const QString &text,
+void SessionWatch::tell(const QString &name, Wait &wait, Told told, const Reason &reason,
                         qint64 boundMs)
 {
     // Another cause of its own takes the light's place: its own entry tells it.
     if (wait.told != told) {
+        const qint64 now = m_now();
         wait.told = told;
-        wait.toldAt = wait.shownAt = m_now();
+        wait.toldAt = wait.shownAt = now;
         wait.boundMs = boundMs;
-        wait.texts = QStringList{text};
-        wait.heldMs = QList<qint64>{0};
+        wait.heldMs.fill(0);
+        wait.shown = reason.party;
+        wait.words[reason.party] = reason.words;
         show(name, wait);
     }
-    m_causes.logAgCause(name, told == ToldStalled ? stalledText(wait, text) : text);
+    m_causes.logAgCause(name,
+                        told == ToldStalled ? stalledText(wait, reason.words) : reason.words);
 }
 
-QString SessionWatch::stalledText(const Wait &wait, const QString &text)
+QString SessionWatch::stalledText(const Wait &wait, const QString &words)
 {
     return QStringLiteral("no sample stored for more than %1 s; %2")
         .arg(wait.boundMs / 1000)
-        .arg(text);
+        .arg(words);
 }
 
-void SessionWatch::reword(const QString &name, Wait &wait, const QString &text)
+void SessionWatch::countShown(Wait &wait, qint64 now, bool counting)
 {
-    const qint64 now = m_now();
-    wait.heldMs.last() += now - wait.shownAt;
-    wait.shownAt = now;
-    const int known = wait.texts.indexOf(text);
-    if (known >= 0) {
-        wait.texts.move(known, wait.texts.size() - 1);
-        wait.heldMs.move(known, wait.heldMs.size() - 1);
-    } else {
-        wait.texts.append(text);
-        wait.heldMs.append(0);
-    }
+    if (wait.shownAt != kNever)
+        wait.heldMs[wait.shown] += now - wait.shownAt;
+    wait.shownAt = counting ? now : kNever;
+}
+
+void SessionWatch::reword(const QString &name, Wait &wait, const Reason &reason)
+{
+    countShown(wait, m_now(), true);
+    wait.shown = reason.party;
+    wait.words[reason.party] = reason.words;
     show(name, wait);
 }
 
@@ -382,15 +407,17 @@ void SessionWatch::end(const QString &name, Wait &wait, const char *again)
     if (wait.told == ToldNone)
         return;
     const qint64 now = m_now();
-    wait.heldMs.last() += now - wait.shownAt;
-    const int longest =
-        int(std::max_element(wait.heldMs.cbegin(), wait.heldMs.cend()) - wait.heldMs.cbegin());
-    const QString &text = wait.texts.at(longest);
+    countShown(wait, now, false);
+    // The shown party wins a tie: its words are the latest.
+    Party longest = wait.shown;
+    for (int party = 0; party < PartyCount; ++party)
+        if (wait.heldMs[party] > wait.heldMs[longest])
+            longest = Party(party);
+    const QString &words = wait.words[longest];
     m_causes.endAgCause(name, again, now - wait.toldAt,
-                        wait.told == ToldStalled ? stalledText(wait, text) : text);
+                        wait.told == ToldStalled ? stalledText(wait, words) : words);
     wait.told = ToldNone;
-    wait.texts.clear();
-    wait.heldMs.clear();
+    wait.words.fill(QString());
     show(name, wait);
 }
 
@@ -399,8 +426,6 @@ void SessionWatch::show(const QString &name, const Wait &wait)
     if (wait.told == ToldNone)
         m_causes.showAgCause(name, QString(), 0);
     else
-        m_causes.showAgCause(name, wait.texts.last(),
-                             wait.told != ToldStalled ? 0
-                             : wait.storedAt != kNever ? wait.storedAt
-                                                       : wait.since);
+        m_causes.showAgCause(name, wait.words[wait.shown],
+                             wait.told == ToldStalled ? std::max<qint64>(wait.storedAt, 1) : 0);
 }

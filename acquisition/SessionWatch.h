@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <array>
 #include <functional>
 #include <limits>
 
@@ -19,8 +20,9 @@ class StopCauses;
 // once. One that stores no sample and shows no other cause for kStallPolls acquisition
 // intervals is told, on its light and in one E entry, with the party that keeps its samples:
 // the store, the meter's answers, the meter's clock or the program's own wait; the words stay
-// true as things change, and the end names the cause that held longest. Used on the meter's
-// thread.
+// true as things change, and the end names the party that held longest. A meter whose data
+// replies come later than that bound keeps every audiogroup from its samples: it is told as
+// the meter's cause. Used on the meter's thread.
 class SessionWatch
 {
 public:
@@ -42,9 +44,10 @@ public:
 
     // The transport took a request; a data request names the audiogroups it asks for.
     void requestSent(Request request, const QStringList &asked = QStringList());
-    // code: the status the reply brought, -1 for a reply that cannot be used. A request
-    // that failed on the network is answered too (code -1): it is not waited for any longer.
-    void replied(Request request, int code);
+    // code: the status the reply brought, -1 for a reply that cannot be used; pollMs: the
+    // acquisition interval.
+    void replied(Request request, int code, qint64 pollMs);
+    // The request brought no reply (the meter's link cause tells why).
     void requestFailed(Request request);
 
     // A data reply left out an audiogroup it was asked for.
@@ -54,8 +57,9 @@ public:
     // that sample (it sends samples stamped at or before it, holds samples it does not send,
     // or the stored one lies ahead of this computer's clock).
     void replyFound(const QString &name, qint64 asked, bool hasNew, bool clockBehind);
-    // The audiogroup's samples went to its store; its answer is waited for a poll.
-    void handedToStore(const QString &name);
+    // A batch of the audiogroup's went to its store, which answers its batches in turn; one
+    // with a new sample is waited for a poll.
+    void handedToStore(const QString &name, bool hasNew);
     // The store's answer: samples new to the file, or none because the batch held nothing
     // newer than the file's newest (no failure), or a failure with the store's words.
     void stored(const QString &name, int code, int storedSamples, bool nothingNew,
@@ -75,22 +79,47 @@ private:
     // What the latest data reply that listed the audiogroup held of it.
     enum Finding { FoundNothing, FoundNewSamples, FoundNoNewSample, FoundClockBehind };
     enum Told { ToldNone, ToldLeftOut, ToldStalled };
+    // The parties a stall's words name.
+    enum Party {
+        StoreLate,
+        StoreRefused,
+        MeterLate,
+        MeterSilent,
+        MeterClock,
+        MeterNoNewSample,
+        NotTaken,
+        DatabaseSilent,
+        DatabaseSlow,
+        MeterAnswers,
+        NotAsked,
+        PartyCount
+    };
+    // What keeps an audiogroup's samples; no words while they are on their way.
+    struct Reason
+    {
+        Party party = NotAsked;
+        QString words;
+    };
     struct Wait
     {
-        explicit Wait(qint64 from = 0) : since(from) {}
+        explicit Wait(qint64 from = 0) : since(from), storedAt(from) {}
         // When the wait began: a sample stored, logging on, a cause of the meter's ended.
         qint64 since;
-        // When a sample was last stored, kNever none since logging began.
-        qint64 storedAt = kNever;
+        // When a sample was last stored (or logging began).
+        qint64 storedAt;
         // Data requests that asked for it since.
         int asked = 0;
         Finding finding = FoundNothing;
+        qint64 foundAt = kNever;
         qint64 newestStored = -1;
-        // When samples last went to the store, kNever once it answered.
+        // The batches with the store, oldest first: when each with a new sample went to it
+        // (kNever for one without), and of those the oldest, kNever none.
+        QList<qint64> withStore;
         qint64 handedAt = kNever;
-        // The store's last failure since, 0 none, and its words.
+        // The store's last failure since, 0 none, its words and when.
         int storeCode = 0;
         QString storeProblem;
+        qint64 storeFailedAt = kNever;
         // When its database was asked for its newest sample and has not answered well yet;
         // how long its last answer took, until a data request asks for it.
         qint64 timestampOwedAt = kNever;
@@ -99,32 +128,35 @@ private:
         qint64 toldAt = 0;
         // The stall's bound when it was told.
         qint64 boundMs = 0;
-        // The words shown, each with how long it held, the one shown now last.
-        QStringList texts;
-        QList<qint64> heldMs;
-        qint64 shownAt = 0;
+        // The party shown, since when its time counts (kNever: not while the meter's cause
+        // is shown), and per party how long it was shown and its latest words.
+        Party shown = NotAsked;
+        qint64 shownAt = kNever;
+        std::array<qint64, PartyCount> heldMs{};
+        std::array<QString, PartyCount> words;
     };
 
     // The wait begins now; what is in flight and what is told stay.
     static void beginAgain(Wait &wait, qint64 now);
     // boundMs: the stall's bound, for a stall.
-    void tell(const QString &name, Wait &wait, Told told, const QString &text, qint64 boundMs);
+    void tell(const QString &name, Wait &wait, Told told, const Reason &reason, qint64 boundMs);
     // As the log says a stall.
-    static QString stalledText(const Wait &wait, const QString &text);
-    // The shown words change to text, without a new entry.
-    void reword(const QString &name, Wait &wait, const QString &text);
-    // The cause told ends; its end names the words that held longest.
+    static QString stalledText(const Wait &wait, const QString &words);
+    // The shown words change to the reason's, without a new entry.
+    void reword(const QString &name, Wait &wait, const Reason &reason);
+    // The time of the words shown counts (false: while the meter's cause is shown).
+    static void countShown(Wait &wait, qint64 now, bool counting);
+    // The cause told ends; its end names the party that held longest, in its latest words.
     void end(const QString &name, Wait &wait, const char *again);
     void show(const QString &name, const Wait &wait);
-    // What keeps the audiogroup's samples now; empty while they are on their way, which
-    // changes nothing of what is told, and, rewording, where no party is found that failed.
-    QString reason(const Wait &wait, qint64 pollMs, bool rewording) const;
+    // What keeps the audiogroup's samples now; no words while they are on their way, which
+    // changes nothing of what is told, nor, rewording, where no party is found that failed.
+    Reason reason(const Wait &wait, qint64 pollMs, bool rewording) const;
     QString describeAnswers(qint64 since) const;
     bool meterCauseShown() const;
 
     StopCauses &m_causes;
     Clock m_now;
-    QByteArray m_nameUtf8;
     QString m_address;
     QMap<QString, Wait> m_waits;
     // The latest answers, oldest first; enough to say what a waiting audiogroup was answered.

@@ -195,6 +195,22 @@ void StopCauses::statusHeld(const char *request, int code, qint64 retryMs)
     logBegun(m_status.logged, "no samples: " + m_status.text.toUtf8());
 }
 
+void StopCauses::dataReplyTook(qint64 delayMs, qint64 boundMs)
+{
+    if (delayMs < boundMs) {
+        dimMeterCause(m_late);
+        endQuietMeterCause(m_late, "the meter answers its data requests in time again");
+        return;
+    }
+    const bool begun = m_late.text.isEmpty();
+    beginMeterCause(m_late, QStringLiteral("the meter at %1 answers its data request after %2 s")
+                                .arg(m_address)
+                                .arg(delayMs / 100 / 10.0, 0, 'f', 1));
+    // Its figure changes with every reply: the entry tells the first, the light the latest.
+    if (begun)
+        logBegun(m_late.logged, m_late.text.toUtf8());
+}
+
 void StopCauses::logBegun(std::string &logged, const QByteArray &what)
 {
     logged = ORQ::formatString("Device[%s] %s\n", meterName(), what.constData());
@@ -261,8 +277,8 @@ const QString *StopCauses::meterCause() const
 {
     if (!m_linkCause.isEmpty())
         return &m_linkCause;
-    for (const MeterCause *meterCause :
-         {&m_password, &m_dataRefused, &m_sessions, &m_takeOver, &m_malformed, &m_status})
+    for (const MeterCause *meterCause : {&m_password, &m_dataRefused, &m_sessions, &m_takeOver,
+                                         &m_malformed, &m_status, &m_late})
         if (meterCause->lit)
             return &meterCause->text;
     return nullptr;

@@ -94,6 +94,12 @@ public:
     // cannot be used); the request goes out again every retryMs. Ends with samplesCame().
     void statusHeld(const char *request, int code, qint64 retryMs);
 
+    // A data reply came delayMs after its request. One later than boundMs (the stall's bound)
+    // keeps every audiogroup from its samples that long: the meter's cause, told once while
+    // its replies are late, off the lights at a reply in time, its end once they were in time
+    // for kQuietMs.
+    void dataReplyTook(qint64 delayMs, qint64 boundMs);
+
 private:
     struct AgCause
     {
@@ -146,6 +152,7 @@ private:
     MeterCause m_takeOver;
     MeterCause m_malformed;
     MeterCause m_status;
+    MeterCause m_late;
     // When the meter ended the session, and refused a session's data, within the window.
     QList<qint64> m_sessionEnds;
     QList<qint64> m_dataRefusals;

@@ -153,7 +153,7 @@ QString StatusLight::acquisitionNote(qint64 nowMs) const
     else if (ag.getNoSampleSince() > 0)
         // The time as it is when the note is made, not as when the cause was told.
         lines << QStringLiteral("No samples: no sample stored for %1 s; %2")
-                     .arg(std::max<qint64>(0, nowMs - ag.getNoSampleSince()) / 1000)
+                     .arg(std::max<qint64>(0, nowMs / 1000 - ag.getNoSampleSince() / 1000))
                      .arg(ag.getStopCause());
     else if (!ag.getStopCause().isEmpty())
         lines << QStringLiteral("No samples: %1").arg(ag.getStopCause());
@@ -191,9 +191,10 @@ qint64 StatusLight::nextChangeAfter(qint64 nowMs) const
             next = std::min(next, timeMs + ageMs);
     };
     const AcquisitionAg &ag = m_acquisitionAg;
-    // The note counts the seconds no sample was stored.
+    // The note counts the seconds no sample was stored, on the clock's whole seconds: stalls
+    // told at other moments wake the display once a second, not once each.
     if (ag.getNoSampleSince() > 0 && nowMs >= ag.getNoSampleSince())
-        next = nowMs + 1000 - (nowMs - ag.getNoSampleSince()) % 1000;
+        next = (nowMs / 1000 + 1) * 1000;
     // Not connected: both lights.
     if (!ag.isConnected()) {
         bound(ag.getConnectionStartTime(), kConnectingMs);

@@ -225,6 +225,7 @@ private slots:
     void watchTellsWhatHolds_data();
     void watchTellsWhatHolds();
     void slowRepliesAskEveryAudioGroup();
+    void slowReplyWaitsASecondAtMost();
     void noPathWaitsUntold();
 
 private:
@@ -257,10 +258,12 @@ private:
     // runMeter's samples of A: the newest stored, and when a batch was last stored.
     qint64 m_storedStamp = 1000;
     qint64 m_lastStoredAt = 0;
-    // Since when a batch of A's with a new sample is with its store, whose result is still to
-    // come; kNoBatch none.
+    // When each batch of A's with a sample newer than the one its request asked after went to
+    // its store, whose result is still to come, oldest first; the stamp the latest data
+    // request asked after.
+    QList<qint64> m_storeDue;
+    qint64 m_askedStamp = 0;
     static constexpr qint64 kNoBatch = -1;
-    qint64 m_storeDueSince = kNoBatch;
     // Since when the meter has a request to answer, and A's controller a question for its
     // newest sample; kNoBatch none.
     qint64 m_requestSentAt = kNoBatch;
@@ -278,7 +281,8 @@ void DeviceTest::init()
     QCOMPARE(m_device->init(true, meterConfig(), 1, m_net), 0);
     m_storedStamp = 1000;
     m_lastStoredAt = m_device->now;
-    m_storeDueSince = m_requestSentAt = m_timestampAskedAt = kNoBatch;
+    m_storeDue.clear();
+    m_requestSentAt = m_timestampAskedAt = kNoBatch;
 }
 
 // Meter M with audiogroup A and the imported B.
@@ -375,9 +379,10 @@ void DeviceTest::runMeter(qint64 ms, ScriptedMeter &meter, const std::function<v
         delete batch;
         const qint64 newest =
             stamps.isEmpty() ? -1 : *std::max_element(stamps.cbegin(), stamps.cend());
-        if (newest > m_storedStamp && m_storeDueSince == kNoBatch)
-            m_storeDueSince = m_device->now;
-        controllerAnswers([this, a, stamps, newest, &meter] {
+        const bool newToTheRequest = newest > m_askedStamp;
+        if (newToTheRequest)
+            m_storeDue.append(m_device->now);
+        controllerAnswers([this, a, stamps, newest, newToTheRequest, &meter] {
             // What is new is seen when the store takes the batch, after the ones before it.
             const bool hasNew = newest > m_storedStamp;
             const int code = hasNew ? meter.storeCode() : 0;
@@ -390,8 +395,8 @@ void DeviceTest::runMeter(qint64 ms, ScriptedMeter &meter, const std::function<v
                     }
                 m_lastStoredAt = m_device->now;
             }
-            if (newest >= m_storedStamp)
-                m_storeDueSince = kNoBatch;
+            if (newToTheRequest)
+                m_storeDue.removeFirst();
             const bool nothingNew = !stamps.isEmpty() && !hasNew;
             AgCommandReply result(
                 a, nothingNew ? kStoreFailedCode : code, 2,
@@ -401,11 +406,14 @@ void DeviceTest::runMeter(qint64 ms, ScriptedMeter &meter, const std::function<v
             m_device->onStoreResult(&result);
         });
     };
+    // What is on its way when the run ends never comes.
     const auto handover = qScopeGuard([this] {
         m_device->takeBatch = nullptr;
         m_device->timestampAsked = nullptr;
         m_net->accept = true;
         m_net->busyMs = 0;
+        m_storeDue.clear();
+        m_requestSentAt = m_timestampAskedAt = kNoBatch;
     });
     // One request at a time: the transport takes the next once the last one's reply came.
     qint64 repliedAt = m_device->now;
@@ -434,6 +442,7 @@ void DeviceTest::runMeter(qint64 ms, ScriptedMeter &meter, const std::function<v
                              const qint64 asked = sent.lastTimestamps.value(QStringLiteral("A"),
                                                                             QStringLiteral("0"))
                                                       .toLongLong();
+                             m_askedStamp = asked;
                              if (body.isNull())
                                  feed(sent.type, QString(), 99);
                              else if (body == kSamples)
@@ -1281,7 +1290,7 @@ void DeviceTest::stopCausesLoggedOnce_data()
                                << "Device[M] the meter answers again";
     QTest::newRow("audiogroup missing")
         << 0 << 0 << "Device[M] audiogroup A: missing from the meter's replies"
-        << "Device[M] audiogroup A: samples come again";
+        << "Device[M] audiogroup A: the meter lists it again";
 }
 
 void DeviceTest::stopCausesLoggedOnce()
@@ -1758,35 +1767,40 @@ void DeviceTest::meterBackFromAnOutageIsNoStall()
 // that logs and has stored nothing for a few polls always shows why on its light.
 // What A's light and log say, fact by fact as the session reports them: "+ms" lets time pass
 // and looks, "~ms" lets it pass unlooked (a pause), "resume" after one, "off" logging switched
-// off; the requests sent ("ask" a data request for A) and answered ("data 3"); what a data
-// reply held of A ("new", "none", "clock", "left out"); A's batch with its store ("hand"), and
-// the store's answer ("stored", "nothing new", "full").
+// off, "link down" and "link up" the meter's own cause; the requests sent ("ask" a data
+// request for A, "ask B" one without it) and answered ("data 3"); what a data reply held of A
+// ("new", "none", "clock", "left out"); A's batch with its store ("hand"), and the store's
+// answer ("stored", "nothing new", "full"); A's database asked which sample it holds last
+// ("ts") and its answer ("ts ok").
 void DeviceTest::watchTellsWhatHolds_data()
 {
     QTest::addColumn<QStringList>("script");
     QTest::addColumn<QString>("shown");
-    // A line the log holds once; empty: none that tells a stall.
+    // A line the log holds once; empty: none that tells a stall; "-": one an earlier row
+    // logged, which the log counts as a repeat.
     QTest::addColumn<QString>("logged");
+    // Since when the light counts the time without a sample, -1: not looked at.
+    QTest::addColumn<qint64>("noSampleSince");
     const QString meter = QStringLiteral("the meter at http://127.0.0.1:80 ");
     const QString stalled = QStringLiteral("no sample stored for more than 8 s; ");
     QTest::newRow("only login and configuration requests: not asked")
         << QStringList{"login", "login 0", "config", "config 0", "+8000"}
         << QStringLiteral("it is not asked for samples")
-        << stalled + QStringLiteral("it is not asked for samples");
+        << stalled + QStringLiteral("it is not asked for samples") << qint64(-1);
     QTest::newRow("a login request unanswered is not a data request")
         << QStringList{"login", "+8000"}
         << meter + QStringLiteral("does not answer its login request")
-        << stalled + meter + QStringLiteral("does not answer its login request");
+        << stalled + meter + QStringLiteral("does not answer its login request") << qint64(-1);
     QTest::newRow("a pause longer than the bound is no stall")
-        << QStringList{"~20000", "resume", "+10"} << QString() << QString();
+        << QStringList{"~20000", "resume", "+10"} << QString() << QString() << qint64(-1);
     QTest::newRow("logging switched off ends a stall told")
         << QStringList{"+8000", "off"} << QString()
         << QStringLiteral("logging switched off, 0 s after: ") + stalled +
-               QStringLiteral("it is not asked for samples");
+               QStringLiteral("it is not asked for samples") << qint64(-1);
     QTest::newRow("the words follow what holds the samples")
         << QStringList{"ask", "data 3", "+8000", "ask", "data 0", "new", "hand", "+2000"}
-        << QStringLiteral("its database has not answered for 2 s")
-        << stalled + meter + QStringLiteral("answers its data request with status 3");
+        << QStringLiteral("its database does not answer")
+        << stalled + meter + QStringLiteral("answers its data request with status 3") << qint64(-1);
     QTest::newRow("every answer that holds the meter back is named")
         << QStringList{"login", "login 1", "config", "config 3", "ask", "data 4",
                        "ask",   "data 5",  "ask",    "data -1",  "ask", "data 42",
@@ -1795,40 +1809,92 @@ void DeviceTest::watchTellsWhatHolds_data()
                                   "request with status 3 and its data request with status 4 "
                                   "and status 5 and a reply the program cannot use and "
                                   "status 42")
-        << QString(stalled + meter + "answers its login request with status 1");
+        << QString(stalled + meter + "answers its login request with status 1") << qint64(-1);
     QTest::newRow("a batch with the store has a poll before it is news")
         << QStringList{"+7000", "ask", "data 0", "new", "hand", "+1000", "+999", "stored",
                        "+10"}
-        << QString() << QString();
+        << QString() << QString() << qint64(-1);
     QTest::newRow("samples not newer than the newest stored: the clock, not the store")
         << QStringList{"ask", "data 0", "clock", "hand", "nothing new", "+8000"}
         << meter + QStringLiteral("sends no sample of it newer than the newest stored one, "
                                   "1970-01-01T00:00:01.000Z: the meter's clock is likely "
                                   "behind it")
-        << stalled + meter + QStringLiteral("sends no sample of it newer");
+        << stalled + meter + QStringLiteral("sends no sample of it newer") << qint64(-1);
     QTest::newRow("status 0 and nothing new from a meter whose clock is right")
         << QStringList{"ask", "data 0", "none", "+8000"}
         << meter + QStringLiteral("answers its data request with status 0 but sends no new "
                                   "sample of it")
-        << stalled + meter + QStringLiteral("answers its data request with status 0");
+        << stalled + meter + QStringLiteral("answers its data request with status 0") << qint64(-1);
     QTest::newRow("a meter slower than the poll, with its delay")
-        << QStringList{"ask", "+9500", "data 0", "new", "hand", "+30", "stored", "ask", "+8000"}
-        << meter + QStringLiteral("answers its data request after 9.5 s")
-        << stalled + meter + QStringLiteral("answers its data request after 9.5 s");
+        << QStringList{"ask", "+7000", "data 0", "new", "hand", "+30", "stored", "ask", "+8000"}
+        << meter + QStringLiteral("answers its data request after 7.0 s")
+        << stalled + meter + QStringLiteral("answers its data request after 7.0 s") << qint64(-1);
+    QTest::newRow("a meter slower than the bound, told once as the meter's")
+        << QStringList{"ask", "+9500", "data 0", "new", "hand", "+30", "stored", "ask", "+8000",
+                       "data 0", "new", "hand", "+30", "stored", "ask", "+9000"}
+        << meter + QStringLiteral("answers its data request after 8.0 s")
+        << QStringLiteral("Device[M] ") + meter + QStringLiteral("answers its data request after "
+                                                                 "9.5 s") << qint64(-1);
     QTest::newRow("samples that come keep the words told, the end names the longest held")
         << QStringList{"ask", "data 3", "+8000", "+10000", "ask", "data 0", "new", "hand",
                        "+10", "+2000", "+500", "stored"}
         << QString()
         << QStringLiteral("samples come again, 12 s after: ") + stalled + meter +
-               QStringLiteral("answers its data request with status 3");
+               QStringLiteral("answers its data request with status 3") << qint64(-1);
     QTest::newRow("samples that come are no cause of 0 s")
         << QStringList{"ask", "data 5", "+8000", "ask", "data 0", "new", "hand", "+10"}
         << meter + QStringLiteral("answers its data request with status 5")
-        << stalled + meter + QStringLiteral("answers its data request with status 5");
+        << stalled + meter + QStringLiteral("answers its data request with status 5") << qint64(-1);
     QTest::newRow("left out of a reply, told at once")
         << QStringList{"ask", "data 0", "left out", "+10"}
         << QStringLiteral("missing from the meter's replies")
-        << QStringLiteral("audiogroup A: missing from the meter's replies");
+        << QStringLiteral("audiogroup A: missing from the meter's replies") << qint64(-1);
+    QTest::newRow("a database that does not answer holds longest")
+        << QStringList{"ask", "data 3", "+8000", "+2000", "ask", "data 0", "new", "hand",
+                       "+2000", "+10000", "+10000", "stored"}
+        << QString()
+        << QStringLiteral("samples come again, 24 s after: ") + stalled +
+               QStringLiteral("its database does not answer")
+        << qint64(-1);
+    QTest::newRow("the meter's own cause holds no words of the audiogroup's")
+        << QStringList{"ask", "data 3", "+8000", "+1000", "link down", "+1000", "+1000000",
+                       "link up", "ask", "data 0", "new", "hand", "+2000", "+5000", "stored"}
+        << QString()
+        << QStringLiteral("samples come again, 1009 s after: ") + stalled +
+               QStringLiteral("its database does not answer")
+        << qint64(-1);
+    QTest::newRow("its database silent while the meter is slow with a request without it")
+        << QStringList{"ask B", "+7000", "data 0", "ts", "ask B", "+8000"}
+        << QStringLiteral("it is not asked for samples: its database has not said which "
+                          "sample it holds last")
+        << stalled + QStringLiteral("it is not asked for samples: its database has not said")
+        << qint64(-1);
+    QTest::newRow("a question for its newest sample has a poll before it is news")
+        << QStringList{"+7500", "ts", "+600"} << QString() << QString() << qint64(-1);
+    QTest::newRow("a database slow to say which sample it holds last")
+        << QStringList{"ts", "+3000", "ts ok", "+5000"}
+        << QStringLiteral("it is not asked for samples: its database took 3 s to say which "
+                          "sample it holds last")
+        << stalled + QStringLiteral("it is not asked for samples: its database took 3 s")
+        << qint64(-1);
+    QTest::newRow("a pause drops the question for its newest sample")
+        << QStringList{"ts", "~20000", "resume", "+8000"}
+        << QStringLiteral("it is not asked for samples") << QStringLiteral("-") << qint64(-1);
+    QTest::newRow("a store refusal, then samples not newer than those stored")
+        << QStringList{"ask", "data 0", "new", "hand", "+10", "full", "+10", "ask", "data 0",
+                       "clock", "nothing new", "+8000"}
+        << meter + QStringLiteral("sends no sample of it newer than the newest stored one, "
+                                  "1970-01-01T00:00:01.000Z: the meter's clock is likely "
+                                  "behind it")
+        << QStringLiteral("-") << qint64(-1);
+    QTest::newRow("the light counts from the last sample stored")
+        << QStringList{"+1000", "ask", "data 0", "new", "hand", "+10", "stored", "~20000",
+                       "resume", "+8000"}
+        << QStringLiteral("it is not asked for samples") << QStringLiteral("-") << qint64(1010);
+    QTest::newRow("only a data reply's delay is the data request's")
+        << QStringList{"login", "+9500", "login 0", "ask", "+8000"}
+        << meter + QStringLiteral("does not answer its data request") << QStringLiteral("-")
+        << qint64(-1);
 }
 
 void DeviceTest::watchTellsWhatHolds()
@@ -1836,6 +1902,7 @@ void DeviceTest::watchTellsWhatHolds()
     QFETCH(QStringList, script);
     QFETCH(QString, shown);
     QFETCH(QString, logged);
+    QFETCH(qint64, noSampleSince);
     KivTest::CapturedLog *log = KivTest::captureLog();
     const int before = log->lines().size();
     qint64 now = 0;
@@ -1857,6 +1924,16 @@ void DeviceTest::watchTellsWhatHolds()
             now += step.mid(1).toLongLong();
             if (step.startsWith(QLatin1Char('+')))
                 watch.check(2000);
+        } else if (step == QLatin1String("ts")) {
+            watch.timestampAsked(a.first());
+        } else if (step == QLatin1String("ts ok")) {
+            watch.timestampAnswered(a.first(), true);
+        } else if (step == QLatin1String("ask B")) {
+            watch.requestSent(RequestPace::Data, {QStringLiteral("B")});
+        } else if (step == QLatin1String("link down")) {
+            causes.requestFailed(1, 0);
+        } else if (step == QLatin1String("link up")) {
+            causes.meterAnswered();
         } else if (step == QLatin1String("resume")) {
             watch.restart();
         } else if (step == QLatin1String("off")) {
@@ -1866,7 +1943,7 @@ void DeviceTest::watchTellsWhatHolds()
         } else if (requests.contains(step)) {
             watch.requestSent(requests.value(step));
         } else if (words.size() == 2 && requests.contains(words.first())) {
-            watch.replied(requests.value(words.first()), words.last().toInt());
+            watch.replied(requests.value(words.first()), words.last().toInt(), 2000);
         } else if (step == QLatin1String("new") || step == QLatin1String("none") ||
                    step == QLatin1String("clock")) {
             watch.replyFound(a.first(), 1000, step == QLatin1String("new"),
@@ -1874,7 +1951,7 @@ void DeviceTest::watchTellsWhatHolds()
         } else if (step == QLatin1String("left out")) {
             watch.leftOut(a.first());
         } else if (step == QLatin1String("hand")) {
-            watch.handedToStore(a.first());
+            watch.handedToStore(a.first(), true);
         } else if (step == QLatin1String("stored")) {
             watch.stored(a.first(), 0, 3, false, QString());
         } else if (step == QLatin1String("nothing new")) {
@@ -1886,10 +1963,12 @@ void DeviceTest::watchTellsWhatHolds()
         }
     }
     QCOMPARE(causes.shownCause(a.first()), shown);
+    if (noSampleSince >= 0)
+        QCOMPARE(records.getStatusList().first().getNoSampleSince(), noSampleSince);
     const QStringList written = log->lines().mid(before);
     if (logged.isEmpty())
         QCOMPARE(written.filter(QStringLiteral("no sample stored")), QStringList());
-    else
+    else if (logged != QLatin1String("-"))
         QVERIFY2(written.filter(logged).size() == 1, qPrintable(written.join(QLatin1Char('\n'))));
 }
 
@@ -1975,6 +2054,92 @@ void DeviceTest::slowRepliesAskEveryAudioGroup()
     QCOMPARE(statusOf(QStringLiteral("F")).getStopCause(),
              QStringLiteral("it is not asked for samples: its database has not said which sample "
                             "it holds last"));
+    // A pause drops the questions and batches: all are asked at their pace after it, F too,
+    // which was just asked.
+    m_device->now += Device::kTimestampOwedMs;
+    m_device->step();
+    const int before = asked;
+    m_device->onResumed();
+    m_device->now += Device::kTimestampPacingMs;
+    m_device->step();
+    QCOMPARE(asked, before + int(names.size()));
+}
+
+// The controller as it runs: a queued store result wakes the thread only as takeStoreResult
+// says, and is read when the thread wakes. A reply later than the interval, and one
+// audiogroup's store that does not answer: the others' request waits a second, not longer.
+void DeviceTest::slowReplyWaitsASecondAtMost()
+{
+    const QStringList names{"A", "C", "D", "E", "F"};
+    InstrumentConfig config = meterConfig();
+    QList<AgConfig> groups;
+    for (const QString &name : names) {
+        AgConfig group;
+        group.setName(name);
+        groups.append(group);
+    }
+    config.setAgConfigs(groups);
+    m_device->updateConfig(true, config);
+    QList<AgDataVector *> batches;
+    m_device->logging = names;
+    m_device->takeBatch = [&](AgDataVector *batch) { batches.append(batch); };
+    m_device->timestampAsked = [] {};
+    const auto handover = qScopeGuard([&] {
+        qDeleteAll(batches);
+        m_device->takeBatch = nullptr;
+        m_device->timestampAsked = nullptr;
+    });
+    QString lists;
+    for (const QString &name : names)
+        lists += QStringLiteral("<AGDataList><Name>%1</Name><numAvail>1</numAvail><AGData>"
+                                "<tmStamp>1100</tmStamp><pgmid>1</pgmid><TP>-3.00</TP>"
+                                "</AGData></AGDataList>")
+                     .arg(name);
+    bringToState(2);
+    for (const QString &name : names)
+        makeReady(name, 1000);
+    m_device->step();
+    QCOMPARE(m_net->sent.size(), 1);
+    m_device->now += 3000;
+    feed(ARequest::GETDATA, replyText(0, lists));
+    const qint64 repliedAt = m_device->now;
+    // The results as they come: F's store does not answer.
+    QList<QPair<qint64, QString>> arriving;
+    for (const QString &name : names.mid(0, 4))
+        arriving.append({repliedAt + 30, name});
+    QStringList queued;
+    qint64 wakeAt = repliedAt;
+    while (m_net->sent.size() == 1 && m_device->now < repliedAt + 30000) {
+        qint64 next = wakeAt;
+        for (const auto &result : qAsConst(arriving))
+            next = std::min(next, result.first);
+        m_device->now = next;
+        bool wake = m_device->now >= wakeAt;
+        for (int i = 0; i < arriving.size();) {
+            if (arriving.at(i).first > m_device->now) {
+                ++i;
+                continue;
+            }
+            queued << arriving.takeAt(i).second;
+            wake = m_device->takeStoreResult() || wake;
+        }
+        if (!wake)
+            continue;
+        for (const QString &name : qAsConst(queued)) {
+            AgCommandReply result(name, 0, 2,
+                                  new AcquisitionTimecodeCommandParameter(AgTimestamp(1100), 1));
+            m_device->onStoreResult(&result);
+        }
+        queued.clear();
+        m_device->step();
+        // The controller's idle limit: 5 s.
+        const qint64 due = m_device->msUntilNextStep();
+        wakeAt = m_device->now + (due < 0 ? 5000 : std::clamp<qint64>(due, 10, 5000));
+    }
+    QCOMPARE(m_net->sent.size(), 2);
+    QCOMPARE(m_net->sent.last().lastTimestamps.keys(), names.mid(0, 4));
+    QVERIFY2(m_device->now - repliedAt <= Device::kGatherMs + 10,
+             qPrintable(QStringLiteral("%1 ms").arg(m_device->now - repliedAt)));
 }
 
 // Whatever the meter answers, however late, and whatever A's store makes of it: A never waits
@@ -1985,8 +2150,9 @@ void DeviceTest::noPathWaitsUntold()
     const qint64 pollMs = 2000;
     // Four acquisition intervals, as the guide says.
     const qint64 stallMs = 4 * pollMs;
-    // The controller steps the device at most this late.
-    constexpr qint64 kCycleMs = 10;
+    // The controller steps the device at most this late; the wait may have begun at the step
+    // after the one whose cause the test saw last.
+    constexpr qint64 kCycleMs = 2 * 10;
     // Every status; -1 a reply that cannot be used, 100 a data success without samples, 101
     // one with samples not newer than the newest stored one.
     constexpr int kOld = 101;
@@ -1994,6 +2160,7 @@ void DeviceTest::noPathWaitsUntold()
     constexpr int kAny = -2;
     // The party a stall's words name, by the words; the first that fits.
     const std::pair<const char *, const char *> parties[] = {
+        {"its database does not", "store late"},
         {"its database has not", "store late"},
         {"its database took", "store late"},
         {"its samples are not stored", "store"},
@@ -2115,7 +2282,8 @@ void DeviceTest::noPathWaitsUntold()
                 return since != kNoBatch && m_device->now - since <= pollMs + kCycleMs;
             };
             const qint64 untoldSince = std::max(m_lastStoredAt, lastShownAt);
-            const bool onItsWay = forAPoll(m_storeDueSince) || forAPoll(m_requestSentAt) ||
+            const bool onItsWay = forAPoll(m_storeDue.value(0, kNoBatch)) ||
+                                  forAPoll(m_requestSentAt) ||
                                   forAPoll(m_timestampAskedAt);
             if (!onItsWay && m_device->now - untoldSince > stallMs + kCycleMs)
                 QVERIFY2(!shown.isEmpty(), qPrintable(context));

@@ -458,6 +458,9 @@ private slots:
         QCOMPARE(result.getCode(), code);
         QCOMPARE(err, code);
         QCOMPARE(result.isAfterGap(), code == kGap);
+        // A batch all at or before the newest stored sample is nothing new, no failure; one
+        // the store cannot take at all is refused.
+        QCOMPARE(result.isNothingNew(), code == kFailed && !refused);
         QList<qint64> newSamples;
         for (const AgData &s : result.getNewSamples()) {
             newSamples << s.getTimestamp() - kT0;

@@ -100,6 +100,7 @@ private slots:
     void cleanup();
     void logsEveryMeterSampleThroughFaults();
     void noRequestWithLoggingOff();
+    void clockSetBackIsToldAsTheClock();
 
 private:
     void writeConfig(bool acquisitionOn);
@@ -319,6 +320,31 @@ void EndToEndTest::logsEveryMeterSampleThroughFaults()
         QVERIFY(rows.first().timestamp < dropOutStart);
         QVERIFY(rows.last().timestamp > dropOutEnd);
     }
+}
+
+// A meter whose clock is set back sends samples the databases hold already: its stores
+// take nothing new, which is no failure of theirs, and the lamps and the log say so, once.
+void EndToEndTest::clockSetBackIsToldAsTheClock()
+{
+    writeConfig(true);
+    startProgram();
+    QTRY_VERIFY2_WITH_TIMEOUT(askedFrom(kGroups[0]).size() >= 2 &&
+                                  askedFrom(kGroups[1]).size() >= 2,
+                              qPrintable(failure()), 20000);
+    m_meter->setSendAllMeasured(true);
+    m_meter->setClockOffset(-60000);
+    const QString told = QStringLiteral("no sample stored for more than 8 s; the meter at %1:%2 "
+                                        "sends no sample of it newer than the newest stored one")
+                             .arg(m_meter->hostUrl())
+                             .arg(m_meter->port());
+    QTRY_VERIFY2_WITH_TIMEOUT(failure().count(told) == kGroups.size(), qPrintable(failure()),
+                              20000);
+    stopProgram();
+    QFile errors(getDataFolderFilePath(QStringLiteral("log_errors.txt")));
+    QVERIFY(errors.open(QIODevice::ReadOnly));
+    const QString entries = QString::fromUtf8(errors.readAll());
+    QCOMPARE(entries.count(told), kGroups.size());
+    QVERIFY2(!entries.contains(QLatin1String("are not stored")), qPrintable(entries));
 }
 
 void EndToEndTest::noRequestWithLoggingOff()
