@@ -3,6 +3,7 @@
 #include "DialogKeys.h"
 #include "DialogStyles.h"
 #include "GUIFactory.h"
+#include "WindowPlacement.h"
 
 #include <KivConstants.h>
 
@@ -12,7 +13,9 @@
 #include <QPoint>
 #include <QPushButton>
 #include <QRect>
+#include <QScreen>
 #include <QSize>
+#include <QStyleHints>
 #include <QWindow>
 
 #include <algorithm>
@@ -27,6 +30,8 @@ const QSize kFormMaximumSize(508, 380);
 const QRect kMessage(42, 14, 340, 54);
 const QPoint kAllowAt(40, 114);
 const QPoint kDenyAt(240, 114);
+// As long as careful desktops hold the buttons of a question that cannot be undone.
+constexpr int kAnswerDelayMs = 1000;
 
 QFont buttonFont()
 {
@@ -50,6 +55,11 @@ HijackRequestView::HijackRequestView(ViewType type, QWidget *parent)
     // be answered over any of them.
     setAttribute(Qt::WA_GroupLeader);
     setOpensOverOwner();
+    m_answerDelay.setObjectName(QStringLiteral("answerDelay"));
+    m_answerDelay.setParent(this);
+    m_answerDelay.setSingleShot(true);
+    m_answerDelay.setInterval(answerDelayMs());
+    connect(&m_answerDelay, &QTimer::timeout, this, &HijackRequestView::takeAnswers);
     connect(qApp, &QGuiApplication::focusWindowChanged, this,
             &HijackRequestView::onFocusWindowChanged);
     connect(m_okButton, &QPushButton::clicked, this, &HijackRequestView::onOkButtonClick,
@@ -119,57 +129,115 @@ QString HijackRequestView::messageText(const QString &instrumentName)
         .arg(instrumentName);
 }
 
+int HijackRequestView::answerDelayMs()
+{
+    return std::max(kAnswerDelayMs, QGuiApplication::styleHints()->mouseDoubleClickInterval());
+}
+
 void HijackRequestView::onShowDialog(const HijackPermissionRequest &request)
 {
-    // The pending request comes again every cycle. A question in use stays as it is; one
-    // minimised meanwhile comes back, and one that another window of the program may cover
-    // goes above it.
-    if (isVisible() && request.getId() == m_request.getId()) {
-        if (isMinimized() || goesAboveWindowInUse())
-            bringToFront();
+    // The pending request comes again every cycle: a question in use stays as it is.
+    m_asked = true;
+    if (request.getId() != m_request.getId()) {
+        m_request = request;
+        m_confirmationMessage->setText(messageText(request.getInstrumentName()));
+        fitMessage();
+        // Another question where one was read: not answered by what was meant for that one.
+        if (isVisible())
+            holdAnswers();
+    }
+    comeUp(false);
+}
+
+void HijackRequestView::onHide()
+{
+    m_asked = false;
+    m_answerDelay.stop();
+    AHijackRequestView::onHide();
+}
+
+void HijackRequestView::comeUp(bool keyboardMoved)
+{
+    if (!m_asked || keepsBelowWindowInUse())
+        return;
+    if (!isVisible()) {
+        // Logging waits for the answer: the question opens above the window in use, with the
+        // keyboard.
+        holdAnswers();
+        onShow();
         return;
     }
-    m_request = request;
-    m_confirmationMessage->setText(messageText(request.getInstrumentName()));
-    fitMessage();
-    // Logging waits for the answer: the question opens above the window in use, with the
-    // keyboard.
-    onShow();
-    // Each question opens on the answer that takes nothing from the other client, so that
-    // no key meant for another window, nor a second press after an answer, takes a meter.
-    m_cancelButton->setFocus(Qt::OtherFocusReason);
-}
-
-void HijackRequestView::bringToFront()
-{
-    setWindowState(windowState() & ~Qt::WindowMinimized);
-    raise();
-}
-
-bool HijackRequestView::goesAboveWindowInUse() const
-{
-    // Not while a menu or a list is open there: the question would cover it.
+    if (isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        raise();
+        holdAnswers();
+        return;
+    }
+    // Above another window of the program that has the keyboard, leaving the keyboard there;
+    // not over other programs.
     const QWindow *inUse = QGuiApplication::focusWindow();
-    if (!inUse || inUse == windowHandle() || QApplication::activePopupWidget())
+    if (!inUse || inUse == windowHandle())
+        return;
+    raise();
+    // The window the user just turned to lay above it: a click meant for that window may
+    // land on it now.
+    if (keyboardMoved)
+        holdAnswers();
+}
+
+bool HijackRequestView::keepsBelowWindowInUse() const
+{
+    // Not while a menu or a list is open: the question would cover it.
+    if (QApplication::activePopupWidget())
+        return true;
+    // Away from the program, a modal box takes the keyboard again on the way back.
+    const QWidget *modal = QApplication::activeModalWidget();
+    const QWindow *inUse = QGuiApplication::focusWindow();
+    if (!inUse && modal)
+        inUse = modal->windowHandle();
+    if (!inUse || inUse == windowHandle())
         return false;
     // Nor over a box (the program's own have no frame; message and file boxes are dialogs):
     // it has the keyboard, and the question would hide some of its text, however tall the
     // text made it. The question comes up once the box is answered.
     if ((inUse->flags() & Qt::FramelessWindowHint) || inUse->type() == Qt::Dialog)
-        return false;
+        return true;
     // Nor over a window it would mostly hide (a box opened over the same window): keys meant
-    // for that one would go to a window the user cannot see.
+    // for that one would go to a window the user cannot see. Where it opens, it opens over
+    // the window in use.
+    QRect question = frameGeometry();
+    if (!isVisible()) {
+        question.moveTopLeft(WindowPlacement::centredOn(
+            question.size(), inUse->frameGeometry(),
+            inUse->screen() ? inUse->screen()->availableGeometry() : inUse->frameGeometry()));
+    }
     const QRect window = inUse->frameGeometry();
-    const QRect hidden = window.intersected(frameGeometry());
-    return 2 * qint64(hidden.width()) * hidden.height() < qint64(window.width()) * window.height();
+    const QRect hidden = window.intersected(question);
+    return 2 * qint64(hidden.width()) * hidden.height() >= qint64(window.width()) * window.height();
 }
 
 void HijackRequestView::onFocusWindowChanged()
 {
-    // At once when the user turns to another window of the program, leaving the keyboard
-    // there.
-    if (isVisible() && goesAboveWindowInUse())
-        bringToFront();
+    // At once when the user turns to another window of the program, or answers the box that
+    // kept the question back.
+    comeUp(true);
+}
+
+void HijackRequestView::holdAnswers()
+{
+    // Disabled, the buttons take neither clicks nor keys, and show it.
+    m_okButton->setEnabled(false);
+    m_cancelButton->setEnabled(false);
+    m_answerDelay.start();
+}
+
+void HijackRequestView::takeAnswers()
+{
+    m_okButton->setEnabled(true);
+    m_cancelButton->setEnabled(true);
+    // Each question is answered from Deny, the answer that takes nothing from the other
+    // client, so that no second press after an answer takes a meter.
+    m_cancelButton->setFocus(Qt::OtherFocusReason);
 }
 
 void HijackRequestView::fitMessage()

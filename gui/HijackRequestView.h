@@ -2,6 +2,8 @@
 
 #include "AHijackRequestView.h"
 
+#include <QTimer>
+
 class QKeyEvent;
 class QLabel;
 class QPushButton;
@@ -10,6 +12,9 @@ class QPushButton;
 // "Allow" or "Deny". It stays up after an answer until the system hides it or shows the
 // next request. While it waits it stays on screen above the program's other windows, yet
 // blocks none of them: the program can be closed while it waits, which takes nothing over.
+// It never comes up over a box or menu that has the keyboard, and its answers take input
+// only a moment after it came into sight, so that no click or key meant for something else
+// answers it.
 class HijackRequestView : public AHijackRequestView
 {
     Q_OBJECT
@@ -23,9 +28,14 @@ public:
     // Makes GUIFactory build this window for view type 8.
     static void registerCreator();
     static QString messageText(const QString &instrumentName);
+    // How long the answers wait for input after the question came into sight: longer than
+    // a double-click, so that its second click does not answer a question opened by the
+    // first.
+    static int answerDelayMs();
 
 public slots:
     void onShowDialog(const HijackPermissionRequest &request) override;
+    void onHide() override;
     void onOkButtonClick();
     void onCancelButtonClick();
 
@@ -35,15 +45,23 @@ protected:
 private:
     void setupForm();
     void fitMessage();
-    // Un-minimised and raised, without the keyboard.
-    void bringToFront();
-    // Another window of the program has the keyboard, and the question may cover it.
-    bool goesAboveWindowInUse() const;
+    // The one way up, at its opening as at every later raise: opened with the keyboard, or
+    // un-minimised or raised without it, unless that would cover what has the keyboard.
+    void comeUp(bool keyboardMoved);
+    // A box or menu of the program has the keyboard, or a window the question would mostly
+    // hide: the question would hide what the keys answer.
+    bool keepsBelowWindowInUse() const;
     void onFocusWindowChanged();
+    // The answers wait for input again from now on.
+    void holdAnswers();
+    void takeAnswers();
 
     QLabel *m_confirmationMessage = nullptr;
     QWidget *m_background = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QPushButton *m_okButton = nullptr;
     HijackPermissionRequest m_request;
+    // The system asks and has not hidden the question: it comes up as soon as it may.
+    bool m_asked = false;
+    QTimer m_answerDelay;
 };

@@ -10,6 +10,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QStyleHints>
+#include <QTimer>
 
 namespace {
 
@@ -28,6 +30,35 @@ private:
     int *m_count;
 };
 
+// The question's wait before its answers take input, held until the test ends it, so that
+// no test depends on how fast the machine is.
+QTimer *holdAnswersForTheTest(QWidget *view)
+{
+    auto *delay = view->findChild<QTimer *>(QStringLiteral("answerDelay"));
+    if (delay)
+        delay->setInterval(3600 * 1000);
+    return delay;
+}
+
+// The wait, where one runs, ends as if its time had passed.
+bool endWait(QTimer *delay, QPushButton *deny)
+{
+    if (delay->isActive()) {
+        delay->stop();
+        QMetaObject::invokeMethod(delay, "timeout");
+    }
+    return deny->isEnabled();
+}
+
+// Keys typed as the user types them: into the focused widget, else the active window.
+void type(QWidget *window, const QList<int> &keys)
+{
+    for (int key : keys) {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        QTest::keyClick(target, static_cast<Qt::Key>(key));
+    }
+}
+
 } // namespace
 
 class TestHijackView : public QObject
@@ -38,6 +69,9 @@ private slots:
     void answersCarryTheRequestShownLast();
     void keysAnswerTheFocusedButton_data();
     void keysAnswerTheFocusedButton();
+    void aDoubleClickAnswersOneQuestion();
+    void keepsBelowWhatHasTheKeyboard_data();
+    void keepsBelowWhatHasTheKeyboard();
 };
 
 void TestHijackView::initTestCase()
@@ -64,6 +98,10 @@ void TestHijackView::answersCarryTheRequestShownLast()
     auto *allow = view->findChild<QPushButton *>(QStringLiteral("okButton"));
     auto *deny = view->findChild<QPushButton *>(QStringLiteral("cancelButton"));
     QVERIFY(message && allow && deny);
+    // Longer than a double-click: its second click cannot answer a question its first opened.
+    auto *delay = view->findChild<QTimer *>(QStringLiteral("answerDelay"));
+    QVERIFY(delay);
+    QVERIFY(delay->interval() >= QGuiApplication::styleHints()->mouseDoubleClickInterval());
 
     // Placeholders in the name go through unchanged, in the text and in the id.
     const HijackPermissionRequest studio(QStringLiteral("Studio %1 100%"), 1700000000123);
@@ -78,6 +116,11 @@ void TestHijackView::answersCarryTheRequestShownLast()
     // Every line of it shows, above the buttons.
     QVERIFY(message->height() >= message->heightForWidth(message->width()));
     QVERIFY(message->geometry().bottom() < allow->y());
+    // The answers take input once the wait has passed, without the test's help.
+    QVERIFY(!allow->isEnabled() && !deny->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(allow->isEnabled() && deny->isEnabled(), 30000);
+    QCOMPARE(QApplication::focusWidget(), deny);
+    holdAnswersForTheTest(view);
 
     // The system repeats the pending request every cycle: the question in use stays as it
     // is, one minimised meanwhile comes back. Another window of the program taken into use
@@ -95,6 +138,9 @@ void TestHijackView::answersCarryTheRequestShownLast()
     QTRY_VERIFY(view->isMinimized());
     controller.showRequest(studio);
     QTRY_VERIFY(!view->isMinimized());
+    // Out of sight meanwhile, it waits again before its answers take input.
+    QVERIFY(!deny->isEnabled());
+    QVERIFY(endWait(delay, deny));
     raised = 0;
     QWidget box;
     box.setGeometry(view->geometry());
@@ -124,10 +170,14 @@ void TestHijackView::answersCarryTheRequestShownLast()
     other.activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), &other);
     QTRY_VERIFY(raised > 0);
+    // That window lay above it: a click meant for it could land on the question now.
+    QVERIFY(!deny->isEnabled());
+    QVERIFY(endWait(delay, deny));
     raised = 0;
     controller.showRequest(studio);
     QTRY_VERIFY(raised > 0);
     QCOMPARE(QApplication::activeWindow(), &other);
+    QVERIFY(deny->isEnabled());
     // Not over a menu opened there, which it would cover.
     QMenu menu(&other);
     menu.addAction(QStringLiteral("Settings"));
@@ -145,12 +195,14 @@ void TestHijackView::answersCarryTheRequestShownLast()
     modal.setWindowModality(Qt::ApplicationModal);
     modal.show();
     QTRY_COMPARE(QApplication::activeModalWidget(), &modal);
+    QVERIFY(endWait(delay, deny));
     QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {},
                       deny->mapTo(view, deny->rect().center()));
     QCOMPARE(fake.callCount(QStringLiteral("denyHijack")), 1);
     modal.hide();
 
     // Two clicks before the system hides the window: two answers for the same request.
+    QVERIFY(endWait(delay, deny));
     allow->click();
     allow->click();
     QCOMPARE(fake.callCount(QStringLiteral("allowHijack")), 2);
@@ -162,6 +214,7 @@ void TestHijackView::answersCarryTheRequestShownLast()
     const HijackPermissionRequest radio(QStringLiteral("Radio"), 1700000000456);
     controller.showRequest(radio);
     QTRY_VERIFY(message->text().startsWith(QStringLiteral("Instrument Radio ")));
+    QVERIFY(endWait(delay, deny));
     deny->click();
     QCOMPARE(fake.callCount(QStringLiteral("denyHijack")), 2);
     QCOMPARE(fake.lastCall(QStringLiteral("denyHijack")).args,
@@ -174,16 +227,16 @@ void TestHijackView::answersCarryTheRequestShownLast()
     QTRY_VERIFY(view->isVisible());
 }
 
-// Keys typed as the user types them, into the focused button of the question: it opens on
-// Deny, the answer that takes nothing from the other client.
+// Keys typed as the user types them, into the focused button of the question: once it can
+// be read, it answers from Deny, the answer that takes nothing from the other client.
 void TestHijackView::keysAnswerTheFocusedButton_data()
 {
     QTest::addColumn<QList<int>>("keys");
     QTest::addColumn<QString>("answer");
-    QTest::newRow("Space at open") << QList<int>{Qt::Key_Space} << "denyHijack";
-    QTest::newRow("Return at open") << QList<int>{Qt::Key_Return} << "denyHijack";
-    QTest::newRow("keypad Enter at open") << QList<int>{Qt::Key_Enter} << "denyHijack";
-    QTest::newRow("Escape at open") << QList<int>{Qt::Key_Escape} << "denyHijack";
+    QTest::newRow("Space") << QList<int>{Qt::Key_Space} << "denyHijack";
+    QTest::newRow("Return") << QList<int>{Qt::Key_Return} << "denyHijack";
+    QTest::newRow("keypad Enter") << QList<int>{Qt::Key_Enter} << "denyHijack";
+    QTest::newRow("Escape") << QList<int>{Qt::Key_Escape} << "denyHijack";
     QTest::newRow("Tab, Return") << QList<int>{Qt::Key_Tab, Qt::Key_Return} << "allowHijack";
     QTest::newRow("Tab, keypad Enter") << QList<int>{Qt::Key_Tab, Qt::Key_Enter} << "allowHijack";
     QTest::newRow("Tab, Escape") << QList<int>{Qt::Key_Tab, Qt::Key_Escape} << "denyHijack";
@@ -200,23 +253,162 @@ void TestHijackView::keysAnswerTheFocusedButton()
     auto *view = qobject_cast<HijackRequestView *>(controller.getView());
     QVERIFY(view);
     auto *deny = view->findChild<QPushButton *>(QStringLiteral("cancelButton"));
+    QTimer *delay = holdAnswersForTheTest(view);
+    QVERIFY(delay);
 
     const HijackPermissionRequest studio(QStringLiteral("Studio"), 1700000000123);
     controller.showRequest(studio);
     QTRY_VERIFY(view->isVisible());
     view->activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), view);
+    // Keys given before the question could be read (meant for the window it opened over, a
+    // second press after an answer) answer nothing.
+    type(view, keys);
+    QCOMPARE(fake.callNames(), QStringList());
+    QVERIFY(endWait(delay, deny));
     QCOMPARE(QApplication::focusWidget(), deny);
-    for (int key : keys)
-        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+    type(view, keys);
     QCOMPARE(fake.callNames(), QStringList{answer});
     QCOMPARE(fake.lastCall(answer).args, QVariantList({studio.getInstrumentName(), studio.getId()}));
 
-    // The next question opens on Deny again, wherever the focus was left.
+    // The next question waits again, and then answers from Deny, wherever the focus was left.
     const HijackPermissionRequest radio(QStringLiteral("Radio"), 1700000000456);
     controller.showRequest(radio);
     QTRY_VERIFY(view->getRequest().getId() == radio.getId());
+    type(view, keys);
+    QCOMPARE(fake.callNames(), QStringList{answer});
+    QVERIFY(endWait(delay, deny));
     QCOMPARE(QApplication::focusWidget(), deny);
+}
+
+// Two meters held at once: the first question's Allow double-clicked. The system hides the
+// answered question and opens the next at the same place between the two clicks; the second
+// click finds a question no one could have read yet.
+void TestHijackView::aDoubleClickAnswersOneQuestion()
+{
+    FakeSystem fake;
+    HijackRequestView::registerCreator();
+    HijackRequestViewController controller;
+    QCOMPARE(controller.init(), 0);
+    auto *view = qobject_cast<HijackRequestView *>(controller.getView());
+    QVERIFY(view);
+    auto *allow = view->findChild<QPushButton *>(QStringLiteral("okButton"));
+    auto *deny = view->findChild<QPushButton *>(QStringLiteral("cancelButton"));
+    QTimer *delay = holdAnswersForTheTest(view);
+    QVERIFY(allow && deny && delay);
+
+    const HijackPermissionRequest studio(QStringLiteral("Studio"), 1700000000123);
+    const HijackPermissionRequest radio(QStringLiteral("Radio"), 1700000000456);
+    controller.showRequest(studio);
+    QTRY_VERIFY(view->isVisible());
+    QVERIFY(endWait(delay, deny));
+    const QPoint onAllow = allow->mapTo(view, allow->rect().center());
+    QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, onAllow);
+    QCOMPARE(fake.callNames(), QStringList{QStringLiteral("allowHijack")});
+    emit controller.hide();
+    controller.showRequest(radio);
+    QTRY_VERIFY(view->isVisible() && view->getRequest().getId() == radio.getId());
+    QCOMPARE(allow->mapTo(view, allow->rect().center()), onAllow);
+    QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, onAllow, 100);
+    QCOMPARE(fake.callNames(), QStringList{QStringLiteral("allowHijack")});
+
+    // Read, it is answered as usual.
+    QVERIFY(endWait(delay, deny));
+    QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, onAllow);
+    QCOMPARE(fake.callCount(QStringLiteral("allowHijack")), 2);
+    QCOMPARE(fake.lastCall(QStringLiteral("allowHijack")).args,
+             QVariantList({radio.getInstrumentName(), radio.getId()}));
+}
+
+// The question comes up while a box or a menu has the keyboard (the delete question, a box
+// that says the documentation did not open, a menu): it stays back, so that it neither hides
+// that box nor takes the Return meant for it, and comes up once the box is answered.
+void TestHijackView::keepsBelowWhatHasTheKeyboard_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("program's box") << "frameless";
+    QTest::newRow("message box") << "dialog";
+    QTest::newRow("menu") << "menu";
+    QTest::newRow("modal box, the program left") << "modal, left";
+}
+
+void TestHijackView::keepsBelowWhatHasTheKeyboard()
+{
+    QFETCH(QString, kind);
+    FakeSystem fake;
+    HijackRequestView::registerCreator();
+    HijackRequestViewController controller;
+    QCOMPARE(controller.init(), 0);
+    auto *view = qobject_cast<HijackRequestView *>(controller.getView());
+    QVERIFY(view);
+    auto *deny = view->findChild<QPushButton *>(QStringLiteral("cancelButton"));
+    QTimer *delay = holdAnswersForTheTest(view);
+    QVERIFY(delay);
+
+    QWidget main;
+    main.setGeometry(40, 30, 700, 520);
+    main.show();
+    main.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), &main);
+    // Where the question opens, over the main window.
+    QRect place(QPoint(), view->size());
+    place.moveCenter(main.geometry().center());
+
+    QWidget box(nullptr, kind == QLatin1String("dialog")
+                             ? Qt::WindowFlags(Qt::Dialog)
+                             : Qt::WindowFlags(Qt::Window | Qt::FramelessWindowHint));
+    QMenu menu(&main);
+    menu.addAction(QStringLiteral("Settings"));
+    if (kind == QLatin1String("menu")) {
+        menu.popup(place.center());
+        QTRY_COMPARE(QApplication::activePopupWidget(), &menu);
+    } else {
+        box.setWindowModality(Qt::ApplicationModal);
+        box.setGeometry(place.adjusted(0, 26, 0, -26));
+        box.show();
+        box.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &box);
+    }
+    const HijackPermissionRequest studio(QStringLiteral("Studio"), 1700000000123);
+    for (int i = 0; i < 3; ++i) {
+        controller.showRequest(studio);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(view->isHidden());
+    if (kind == QLatin1String("modal, left")) {
+        // The user turns to another program (the keyboard goes with a window that is gone):
+        // the box takes the keyboard again on return.
+        {
+            QWidget elsewhere(nullptr, Qt::Window | Qt::FramelessWindowHint);
+            elsewhere.setWindowModality(Qt::ApplicationModal);
+            elsewhere.show();
+            elsewhere.activateWindow();
+            QTRY_COMPARE(QApplication::activeWindow(), &elsewhere);
+        }
+        QTRY_VERIFY(!QGuiApplication::focusWindow());
+        QCOMPARE(QApplication::activeModalWidget(), &box);
+        controller.showRequest(studio);
+        QCoreApplication::processEvents();
+        QVERIFY(view->isHidden());
+        box.activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &box);
+    }
+    QVERIFY(!delay->isActive());
+    QCOMPARE(fake.callNames(), QStringList());
+
+    // The box answered, the question comes up.
+    menu.close();
+    box.hide();
+    main.activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow() == &main || QApplication::activeWindow() == view,
+                 true);
+    controller.showRequest(studio);
+    QTRY_VERIFY(view->isVisible());
+    // Over the window in use.
+    QVERIFY((view->frameGeometry().center() - main.frameGeometry().center()).manhattanLength() <=
+            2);
+    QVERIFY(endWait(delay, deny));
+    QCOMPARE(fake.callNames(), QStringList());
 }
 
 KIV_TEST_MAIN(TestHijackView, QApplication)

@@ -143,7 +143,9 @@ void TestHijack::allowTakesTheMeterOver()
     QVERIFY(hijackLogins(meter->meter()).isEmpty());
 
     // Allowed: one login takes the held session over, the window closes, logging runs.
-    view->findChild<QPushButton *>(QStringLiteral("okButton"))->click();
+    auto *allow = view->findChild<QPushButton *>(QStringLiteral("okButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(allow->isEnabled(), 5000);
+    allow->click();
     QTRY_VERIFY_WITH_TIMEOUT(!hijackLogins(meter->meter()).isEmpty(), 10000);
     const MeterSimulator::Request login = hijackLogins(meter->meter()).first();
     QVERIFY(login.hasHijackId);
@@ -168,9 +170,13 @@ void TestHijack::denySwitchesLoggingOffForEachMeter()
     QTRY_VERIFY_WITH_TIMEOUT(!shownInstrument().isEmpty(), 10000);
     const QString first = shownInstrument();
     const QString second = first == kStudio ? kRadio : kStudio;
-    window()->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+    // Each answered once it can be read: its buttons take input a moment after it came up.
+    auto *deny = window()->findChild<QPushButton *>(QStringLiteral("cancelButton"));
+    QTRY_VERIFY_WITH_TIMEOUT(deny->isEnabled(), 5000);
+    deny->click();
     QTRY_COMPARE_WITH_TIMEOUT(shownInstrument(), second, 5000);
-    window()->findChild<QPushButton *>(QStringLiteral("cancelButton"))->click();
+    QTRY_VERIFY_WITH_TIMEOUT(deny->isEnabled(), 5000);
+    deny->click();
     QTRY_VERIFY_WITH_TIMEOUT(window()->isHidden(), 5000);
     QCOMPARE(front->cancelSettings(), 0);
 

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QTableView>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -68,6 +69,11 @@ void hijackRequest(PictureFolder &folder)
 {
     HijackRequestView view(kViewTypeHijackRequest, nullptr);
     view.onShowDialog(HijackPermissionRequest(QStringLiteral("OB Van"), kNow));
+    // As the user reads it, once its answers take input.
+    if (auto *delay = view.findChild<QTimer *>(QStringLiteral("answerDelay"))) {
+        delay->stop();
+        QMetaObject::invokeMethod(delay, "timeout");
+    }
     folder.save(&view, QStringLiteral("hijack-request"));
 }
 
