@@ -4,12 +4,12 @@
 #include "DialogStyles.h"
 #include "GUIFactory.h"
 #include "WindowPlacement.h"
+#include "WrappingLabel.h"
 
 #include <KivConstants.h>
 
 #include <QApplication>
 #include <QFont>
-#include <QLabel>
 #include <QPoint>
 #include <QPushButton>
 #include <QRect>
@@ -87,7 +87,8 @@ void HijackRequestView::setupForm()
     m_background->setMaximumSize(kFormMaximumSize);
     m_background->setStyleSheet(DialogStyles::darkDialogBackgroundSheet());
 
-    m_confirmationMessage = new QLabel(this);
+    // A name without blanks wraps where it must, so that it shows whole.
+    m_confirmationMessage = new WrappingLabel(this);
     m_confirmationMessage->setObjectName(QStringLiteral("confirmationMessage"));
     m_confirmationMessage->setGeometry(42, 14, 340, 74);
     m_confirmationMessage->setMinimumSize(340, 74);

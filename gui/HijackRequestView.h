@@ -5,8 +5,8 @@
 #include <QTimer>
 
 class QKeyEvent;
-class QLabel;
 class QPushButton;
+class WrappingLabel;
 
 // Frameless box that asks whether a meter may be taken over from the session holding it:
 // "Allow" or "Deny". It stays up after an answer until the system hides it or shows the
@@ -56,7 +56,7 @@ private:
     void holdAnswers();
     void takeAnswers();
 
-    QLabel *m_confirmationMessage = nullptr;
+    WrappingLabel *m_confirmationMessage = nullptr;
     QWidget *m_background = nullptr;
     QPushButton *m_cancelButton = nullptr;
     QPushButton *m_okButton = nullptr;

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-class QLabel;
 class QProgressBar;
 class QShowEvent;
+class WrappingLabel;
 
 // Frameless, application-modal box with a message and a busy bar. Every window that runs
 // long operations holds one without a parent; the user cannot close it.
@@ -27,8 +27,10 @@ private:
     struct Form
     {
         QWidget *background = nullptr;
-        QLabel *alertTextLabel = nullptr;
+        WrappingLabel *alertTextLabel = nullptr;
         QProgressBar *progressBar = nullptr;
+        // Where the form puts the busy bar.
+        int barY = 0;
     };
     void setupForm();
 

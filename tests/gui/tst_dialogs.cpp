@@ -304,8 +304,33 @@ void TestDialogs::pleaseWaitBox()
     box.setText(QStringLiteral("Please wait. Connecting..."));
     QCOMPARE(text->text(), QStringLiteral("Please wait. Connecting..."));
     KivTest::saveShot(&box, QStringLiteral("pleasewait"));
+
+    // A meter's name without blanks shows whole: every line fits the label, which is tall
+    // enough for them all above the busy bar, inside the box.
+    const QString starting =
+        QStringLiteral("Starting logging for OB-Van_North_Studio_Meter_Without_Any_Spaces_In_"
+                       "Its_Name_0123456789_BACKUP Program 1...");
+    box.setText(starting);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    KivTest::saveShot(&box, QStringLiteral("pleasewait-long-name"));
+    auto *wrapping = child<WrappingLabel>(&box, "alertTextLabel");
+    QVERIFY(wrapping);
+    const int width = wrapping->contentsRect().width();
+    const QStringList lines = wrapping->wrapLines(width);
+    const QFontMetricsF metrics(wrapping->font());
+    for (const QString &line : lines)
+        QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
+    QCOMPARE(lines.join(QString()).remove(QLatin1Char(' ')),
+             QString(starting).remove(QLatin1Char(' ')));
+    QVERIFY(wrapping->height() >= lines.size() * metrics.height());
+    QVERIFY(wrapping->geometry().bottom() < bar->geometry().top());
+    QVERIFY(box.rect().contains(bar->geometry()));
+    box.hide();
+
     box.setText(QString());
     QVERIFY(text->text().isEmpty());
+    QCOMPARE(box.size(), QSize(426, 150));
 }
 
 void TestDialogs::closeRequestLeavesBoxOpen_data()

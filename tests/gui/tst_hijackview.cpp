@@ -1,10 +1,12 @@
 // The hijack request window and its controller: what it shows and what its answers carry.
 #include <FakeSystem.h>
+#include <GuiShots.h>
 #include <KivTest.h>
 
 #include <GUIFactory.h>
 #include <HijackRequestView.h>
 #include <HijackRequestViewController.h>
+#include <WrappingLabel.h>
 
 #include <QApplication>
 #include <QLabel>
@@ -72,6 +74,7 @@ private slots:
     void aDoubleClickAnswersOneQuestion();
     void keepsBelowWhatHasTheKeyboard_data();
     void keepsBelowWhatHasTheKeyboard();
+    void showsALongNameWhole();
 };
 
 void TestHijackView::initTestCase()
@@ -409,6 +412,36 @@ void TestHijackView::keepsBelowWhatHasTheKeyboard()
             2);
     QVERIFY(endWait(delay, deny));
     QCOMPARE(fake.callNames(), QStringList());
+}
+
+// Meters of one site often differ only at the end of their names: a name without blanks
+// shows whole, every line of the question within its width and above the buttons.
+void TestHijackView::showsALongNameWhole()
+{
+    FakeSystem fake;
+    HijackRequestView::registerCreator();
+    HijackRequestViewController controller;
+    QCOMPARE(controller.init(), 0);
+    auto *view = qobject_cast<HijackRequestView *>(controller.getView());
+    QVERIFY(view);
+    auto *message = view->findChild<WrappingLabel *>(QStringLiteral("confirmationMessage"));
+    auto *allow = view->findChild<QPushButton *>(QStringLiteral("okButton"));
+    QVERIFY(message && allow);
+
+    const QString name =
+        QStringLiteral("OB-Van_North_Studio_Meter_Without_Any_Spaces_In_Its_Name_0123456789");
+    controller.showRequest(HijackPermissionRequest(name, 1700000000123));
+    QTRY_VERIFY(view->isVisible());
+    KivTest::saveShot(view, QStringLiteral("hijack-long-name"));
+    const int width = message->contentsRect().width();
+    const QStringList lines = message->wrapLines(width);
+    const QFontMetricsF metrics(message->font());
+    for (const QString &line : lines)
+        QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
+    QVERIFY2(lines.join(QString()).contains(name), qPrintable(lines.join(QLatin1Char('|'))));
+    QVERIFY(message->height() >= lines.size() * metrics.height());
+    QVERIFY(message->geometry().bottom() < allow->y());
+    QVERIFY(view->rect().contains(allow->geometry()));
 }
 
 KIV_TEST_MAIN(TestHijackView, QApplication)
