@@ -126,7 +126,10 @@ QString HijackRequestView::messageText(const QString &instrumentName)
 {
     // arg() does not look into the name again: "%" signs in it stay as they are.
     return QString::fromUtf8(KivConstants::kMsgHijackRequest)
-        .append(QStringLiteral("\nAnother client is logged in to this meter."))
+        .append(QStringLiteral("\nAnother client is logged in to this meter."
+                               "\nAllow ends the other client's session: its logging of this "
+                               "meter stops. Deny switches this meter's logging off until LOG? "
+                               "is ticked again."))
         .arg(instrumentName);
 }
 

@@ -115,7 +115,9 @@ void TestHijackView::answersCarryTheRequestShownLast()
              QStringLiteral("Instrument Studio %1 100% needs to perform a hijack in order to "
                             "continue acquisition.\nChanged settings could lead to wrong "
                             "renderings of old data.\nAnother client is logged in to this "
-                            "meter."));
+                            "meter.\nAllow ends the other client's session: its logging of "
+                            "this meter stops. Deny switches this meter's logging off until "
+                            "LOG? is ticked again."));
     // Every line of it shows, above the buttons.
     QVERIFY(message->height() >= message->heightForWidth(message->width()));
     QVERIFY(message->geometry().bottom() < allow->y());

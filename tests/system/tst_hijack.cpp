@@ -134,7 +134,9 @@ void TestHijack::allowTakesTheMeterOver()
     QCOMPARE(view->findChild<QLabel *>(QStringLiteral("confirmationMessage"))->text(),
              QStringLiteral("Instrument Studio needs to perform a hijack in order to continue "
                             "acquisition.\nChanged settings could lead to wrong renderings of "
-                            "old data.\nAnother client is logged in to this meter."));
+                            "old data.\nAnother client is logged in to this meter.\nAllow ends "
+                            "the other client's session: its logging of this meter stops. Deny "
+                            "switches this meter's logging off until LOG? is ticked again."));
     const QString shotDir = qEnvironmentVariable("KIV_SHOTS_DIR");
     if (!shotDir.isEmpty() && QDir().mkpath(shotDir))
         QVERIFY(view->grab().save(shotDir + QStringLiteral("/hijack.png")));
