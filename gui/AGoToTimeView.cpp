@@ -8,3 +8,5 @@ void AGoToTimeView::showAndFocus()
 {
     show();
 }
+
+void AGoToTimeView::proposeWithin(qint64, qint64) {}

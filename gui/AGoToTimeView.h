@@ -19,4 +19,7 @@ signals:
 public slots:
     // Shows the dialog; the concrete dialog also puts the focus into its time field.
     virtual void showAndFocus();
+    // The stored data, in ms since the epoch, before showing: a time the dialog proposes
+    // lies within it, so that OK on it is taken.
+    virtual void proposeWithin(qint64 oldestMs, qint64 newestMs);
 };

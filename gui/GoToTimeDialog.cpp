@@ -39,7 +39,8 @@ GoToTimeDialog::GoToTimeDialog(ViewType type, QWidget *parent)
     // Whole seconds: the edit shows no milliseconds, so none may ride along unseen into the
     // moment it sends.
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
-    m_form->dateTimeEdit->setDateTime(QDateTime::fromMSecsSinceEpoch(now - now % 1000, Qt::UTC));
+    m_proposed = now - now % 1000;
+    m_form->dateTimeEdit->setDateTime(QDateTime::fromMSecsSinceEpoch(m_proposed, Qt::UTC));
     connect(m_form->dateTimeEdit, &TypedDateTimeEdit::refusedChanged, this,
             &GoToTimeDialog::showNotUnderstood);
 }
@@ -125,6 +126,18 @@ void GoToTimeDialog::showAndFocus()
         WindowPlacement::placeOver(this, WindowPlacement::boxOwner(nullptr));
     show();
     m_form->dateTimeEdit->setFocus(Qt::OtherFocusReason);
+}
+
+void GoToTimeDialog::proposeWithin(qint64 oldestMs, qint64 newestMs)
+{
+    TypedDateTimeEdit *edit = m_form->dateTimeEdit;
+    if (isVisible() || oldestMs > newestMs || edit->dateTime().toMSecsSinceEpoch() != m_proposed)
+        return;
+    // The field shows whole seconds: the first stored second begins before the oldest
+    // sample, and is taken as inside.
+    const auto second = [](qint64 ms) { return ms - ms % 1000; };
+    m_proposed = std::clamp(m_proposed, second(oldestMs), second(newestMs));
+    edit->setDateTime(QDateTime::fromMSecsSinceEpoch(m_proposed, Qt::UTC));
 }
 
 void GoToTimeDialog::showNotUnderstood(bool refused)

@@ -30,6 +30,9 @@ signals:
 
 public slots:
     void showAndFocus() override;
+    // Unless the user entered a time, the time proposed moves into the stored data, to its
+    // nearest whole second.
+    void proposeWithin(qint64 oldestMs, qint64 newestMs) override;
     void on_cancelButton_clicked();
     void on_okButton_clicked();
 
@@ -54,4 +57,6 @@ private:
     void showNotUnderstood(bool refused);
 
     std::unique_ptr<Form> m_form;
+    // The time the dialog put into the field, in ms since the epoch.
+    qint64 m_proposed = 0;
 };

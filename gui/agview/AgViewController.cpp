@@ -351,8 +351,19 @@ void AgViewController::onViewHide()
 
 void AgViewController::onShowGoToTimeDialog()
 {
-    if (m_goToTimeView)
-        m_goToTimeView->showAndFocus();
+    if (!m_goToTimeView)
+        return;
+    qint64 oldest = 0;
+    qint64 newest = 0;
+    {
+        QMutexLocker lock(&m_mutex);
+        oldest = m_oldestTime;
+        newest = m_newestTime;
+    }
+    // Once the window knows its data, the dialog proposes a time that OK takes.
+    if (oldest > 0 && newest > 0)
+        m_goToTimeView->proposeWithin(oldest, newest);
+    m_goToTimeView->showAndFocus();
 }
 
 void AgViewController::onMenuGenerateReport()

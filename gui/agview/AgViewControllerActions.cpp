@@ -208,8 +208,11 @@ bool AgViewController::goToTime(qint64 time)
         inside = false;
     }
     if (time < m_oldestTime) {
+        // The go-to-time dialog has whole seconds: the second that holds the oldest sample
+        // begins before it and is inside.
+        constexpr qint64 kSecondMs = 1000;
+        inside = inside && m_oldestTime - time < kSecondMs;
         time = m_oldestTime;
-        inside = false;
     }
     m_scrollPosition = time - m_oldestTime;
     m_liveMode = false;

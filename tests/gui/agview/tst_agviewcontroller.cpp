@@ -246,7 +246,7 @@ public:
 
     // Stores the samples (when asked), opens the window and, when asked, lets the first
     // request learn the stored limits.
-    bool open(bool store = true, bool learnLimits = true)
+    bool open(bool store = true, bool learnLimits = true, qint64 first = kT0)
     {
         if (manager.init(false, {meterConfig()}) != 0)
             return false;
@@ -259,7 +259,7 @@ public:
         manager.unpauseAll();
         if (!QTest::qWaitFor([this] { return !group->isPaused(); }, 5000))
             return false;
-        if (store && group->postSamples(kMeter, samples(kT0, kNewest, true)) != 0)
+        if (store && group->postSamples(kMeter, samples(first, kNewest, true)) != 0)
             return false;
         controller->start();
         if (!QTest::qWaitFor([this] { return view->isVisible(); }, 5000))
@@ -629,37 +629,51 @@ void TestAgViewController::liveClockJumpsWhenItLags()
     QCOMPARE(shot.data.getVisibleStart(), liveClock - kSpan0 - kBuffer);
 }
 
-// Through the go-to-time dialog, as the user types a moment and presses OK.
+// Through the go-to-time dialog, as the user types a moment (or takes the one it proposes)
+// and presses OK.
 void TestAgViewController::goToTimeIsClampedWithAnAlert_data()
 {
-    QTest::addColumn<qint64>("time");
-    QTest::addColumn<qint64>("position");
+    QTest::addColumn<qint64>("first"); // the oldest stored sample
+    QTest::addColumn<qint64>("time");  // typed; -1: as proposed
+    QTest::addColumn<qint64>("position"); // -1: anywhere in the stored data
     QTest::addColumn<int>("alerts");
-    QTest::newRow("inside") << kT0 + kMinuteMs << kMinuteMs << 0;
+    QTest::newRow("inside") << kT0 << kT0 + kMinuteMs << kMinuteMs << 0;
     // Centred as far as the newest sample may stand at the right edge.
     const qint64 last = kNewest - kT0 - kSpan0 / 2;
-    QTest::newRow("the newest sample") << kNewest << last << 0;
-    QTest::newRow("after the newest: the newest") << kNewest + 3600000 << last << 1;
-    QTest::newRow("before the oldest: the oldest") << kT0 - kMinuteMs << qint64(0) << 1;
+    QTest::newRow("the newest sample") << kT0 << kNewest << last << 0;
+    QTest::newRow("after the newest: the newest") << kT0 << kNewest + 3600000 << last << 1;
+    QTest::newRow("before the oldest: the oldest") << kT0 << kT0 - kMinuteMs << qint64(0) << 1;
+    // The dialog has whole seconds: the one that holds the oldest sample is inside.
+    QTest::newRow("the oldest sample's second") << kT0 + 300 << kT0 << qint64(0) << 0;
+    QTest::newRow("the second before it") << kT0 + 300 << kT0 - 1000 << qint64(0) << 1;
+    // Whenever the dialog was made (the program's start, before any sample came), what it
+    // proposes is taken.
+    QTest::newRow("as proposed") << kT0 << qint64(-1) << qint64(-1) << 0;
 }
 
 void TestAgViewController::goToTimeIsClampedWithAnAlert()
 {
+    QFETCH(qint64, first);
     QFETCH(qint64, time);
+    QFETCH(qint64, position);
     Rig rig;
-    QVERIFY(rig.open());
+    QVERIFY(rig.open(true, true, first));
     rig.acquire();
     emit rig.view->startPauseClick(true);
 
     emit rig.view->showGoToTimeView();
     auto *dialog = dynamic_cast<GoToTimeDialog *>(rig.controller->getGoToTimeView());
     QVERIFY(dialog && dialog->isVisible());
-    dialog->findChild<QDateTimeEdit *>(QStringLiteral("dateTimeEdit"))
-        ->setDateTime(QDateTime::fromMSecsSinceEpoch(time, Qt::UTC));
+    auto *edit = dialog->findChild<QDateTimeEdit *>(QStringLiteral("dateTimeEdit"));
+    if (time != -1)
+        edit->setDateTime(QDateTime::fromMSecsSinceEpoch(time, Qt::UTC));
     UserInput::clickCentre(dialog->findChild<QPushButton *>(QStringLiteral("okButton")));
 
     const RecordingAgView::Shot shot = rig.snapshot();
-    QTEST(shot.data.getScrollPosition(), "position");
+    if (position != -1)
+        QCOMPARE(shot.data.getScrollPosition(), position);
+    QVERIFY(shot.data.getScrollPosition() >= 0 &&
+            shot.data.getScrollPosition() <= kNewest - first);
     QVERIFY(!shot.data.isLiveMode());
     QTEST(rig.fake.callCount(QStringLiteral("showAlert")), "alerts");
     if (rig.fake.callCount(QStringLiteral("showAlert")) > 0)
