@@ -117,8 +117,11 @@ void KIVAlertBox::setSign(AlertSign sign)
 void KIVAlertBox::showOver(QWidget *owner)
 {
     WindowPlacement::placeOver(this, owner);
-    if (owner && owner->isVisible() && owner->windowHandle() &&
-        !owner->windowHandle()->isExposed()) {
+    // Only a window the window manager places may still move once shown. One the program
+    // placed (a dialog over its window) stays where it was put, whatever place the window
+    // system reports for it while mapping it: a moment at 0,0 took the box to the corner.
+    if (owner && owner->isVisible() && !owner->testAttribute(Qt::WA_Moved) &&
+        owner->windowHandle() && !owner->windowHandle()->isExposed()) {
         m_placingOwner = owner;
         owner->installEventFilter(this);
     }

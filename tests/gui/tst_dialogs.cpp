@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QThread>
+#include <QWindow>
 
 #include <cstdio>
 #include <memory>
@@ -81,6 +82,8 @@ private slots:
     void alertBoxShowsALongPathWhole_data();
     void alertBoxShowsALongPathWhole();
     void pleaseWaitBox();
+    void alertBoxOpensOverItsWindow_data();
+    void alertBoxOpensOverItsWindow();
 
     void closeRequestLeavesBoxOpen_data();
     void closeRequestLeavesBoxOpen();
@@ -290,6 +293,45 @@ void TestDialogs::alertBoxShowsALongPathWhole()
         qPrintable(
             QStringLiteral("%1 < %2 lines").arg(label->contentsRect().height()).arg(lines.size())));
     QVERIFY(box.rect().contains(label->geometry().translated(label->parentWidget()->pos())));
+}
+
+// A box opened over a window that is being mapped (a refusal over the dialog shown again to
+// correct what was typed, the start-up box over the main window).
+void TestDialogs::alertBoxOpensOverItsWindow_data()
+{
+    QTest::addColumn<bool>("placedByProgram");
+    QTest::addColumn<QPoint>("reported"); // where the window system then says it is
+    QTest::addColumn<bool>("follows");
+    // Put over its own window by the program, the window manager keeps it there; a place
+    // reported meanwhile (0,0 at 200 % with larger text) is no reason to leave it.
+    QTest::newRow("dialog placed by the program") << true << QPoint(0, 0) << false;
+    QTest::newRow("window placed by the window manager") << false << QPoint(100, 80) << true;
+}
+
+void TestDialogs::alertBoxOpensOverItsWindow()
+{
+    QFETCH(bool, placedByProgram);
+    QFETCH(QPoint, reported);
+    QFETCH(bool, follows);
+    QWidget owner(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    owner.resize(600, 400);
+    if (placedByProgram)
+        owner.move(100, 100);
+    owner.show();
+    const QRect placed = owner.frameGeometry();
+    KIVAlertBox box(nullptr);
+    box.setText(QStringLiteral("Could not add device at 10.255.255.1: the meter's "
+                               "configuration was not found there."));
+    box.adjustSize();
+    box.showOver(&owner);
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
+    QCOMPARE(box.frameGeometry().center(), placed.center());
+
+    owner.windowHandle()->setPosition(reported);
+    QTRY_COMPARE(owner.pos(), reported);
+    QCoreApplication::processEvents();
+    QCOMPARE(box.frameGeometry().center(),
+             follows ? owner.frameGeometry().center() : placed.center());
 }
 
 void TestDialogs::pleaseWaitBox()
