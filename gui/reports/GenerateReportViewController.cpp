@@ -5,6 +5,7 @@
 #include <ASystem.h>
 #include <GUIFactory.h>
 #include <InstrumentManager.h>
+#include <KivConstants.h>
 #include <KivUtils.h>
 #include <ORQLogging.h>
 
@@ -173,8 +174,17 @@ void GenerateReportViewController::onAllReportsGenerated()
         text += QStringLiteral("\nReport folder: %1").arg(folders.first());
     else if (!folders.isEmpty())
         text += QStringLiteral("\nReport folders:\n%1").arg(folders.join(QLatin1Char('\n')));
+    // What a made report left undone (a folder the desktop did not open) is read first, in
+    // the same box.
+    QStringList undone;
+    for (const ReportTaskState &state : m_states) {
+        const QString message = state.getMessage();
+        if (state.isConverted() && !message.isEmpty() &&
+            message != QLatin1String(KivConstants::kMsgReportCreated) && !undone.contains(message))
+            undone << message;
+    }
     if (ASystem *system = ASystem::instance())
-        system->showSuccess(text);
+        system->showSuccess(text, undone.join(QLatin1Char('\n')));
     endRun();
 }
 

@@ -125,6 +125,8 @@ struct SteppedController
             if (timer.elapsed() > 30000)
                 return false;
             controller.step();
+            // The desktop's opener answers on this thread, as on the program's GUI thread.
+            QCoreApplication::processEvents();
             // The converter runs as a process of its own: give it the processor.
             QThread::usleep(200);
         }
@@ -238,40 +240,45 @@ private slots:
         QTest::addColumn<bool>("converted");
         QTest::addColumn<QString>("message");
 
+        // A folder the desktop did not open is the outcome's message, so that the user reads
+        // it in the box that says the reports were made.
+        const QString notOpened =
+            "Could not open the report folder on this desktop. The report is in " +
+            reportsFolder();
         QTest::newRow("PDF made") << "real"
-                                  << "" << "opens" << true << kCreated;
+                                  << "" << "opens" << true << QString(kCreated);
         QTest::newRow("PDF made, no desktop to open its folder")
             << "real"
-            << "" << "cannot open" << true << kCreated;
+            << "" << "cannot open" << true << notOpened;
         // xdg-open starts, then finds nothing to open the folder with.
         QTest::newRow("PDF made, the desktop's opener fails")
             << "real"
-            << "" << "desktop" << true << kCreated;
+            << "" << "desktop" << true << notOpened;
         QTest::newRow("converter fails") << "fails"
-                                         << "" << "opens" << false << kConversionFailed;
+                                         << "" << "opens" << false << QString(kConversionFailed);
         QTest::newRow("converter killed") << "killed"
-                                          << "" << "opens" << false << kConversionFailed;
+                                          << "" << "opens" << false << QString(kConversionFailed);
         QTest::newRow("converter missing") << "missing"
-                                           << "" << "opens" << false << kStartFailed;
+                                           << "" << "opens" << false << QString(kStartFailed);
         QTest::newRow("reports folder cannot be made")
             << "real"
-            << "file at reports folder" << "opens" << false << kFilesFailed;
+            << "file at reports folder" << "opens" << false << QString(kFilesFailed);
         QTest::newRow("old PDF cannot be removed")
             << "real"
-            << "folder at PDF" << "opens" << false << kFilesFailed;
+            << "folder at PDF" << "opens" << false << QString(kFilesFailed);
         QTest::newRow("earlier PDF replaced once the new one is whole")
             << "real over the earlier"
-            << "earlier PDF" << "opens" << true << kCreated;
+            << "earlier PDF" << "opens" << true << QString(kCreated);
         // Its new name may not outlast a power cut: the log says so.
         QTest::newRow("PDF made, its folder not synced")
             << "real"
-            << "folder sync fails" << "opens" << true << kCreated;
+            << "folder sync fails" << "opens" << true << QString(kCreated);
         QTest::newRow("earlier PDF kept, converter fails")
             << "fails"
-            << "earlier PDF" << "opens" << false << kConversionFailed;
+            << "earlier PDF" << "opens" << false << QString(kConversionFailed);
         QTest::newRow("earlier PDF kept, disk full")
             << "disk full"
-            << "earlier PDF" << "opens" << false << kConversionFailed;
+            << "earlier PDF" << "opens" << false << QString(kConversionFailed);
     }
 
     // Every job ends with one outcome, its temporary files gone and no converter left.
@@ -320,13 +327,8 @@ private slots:
         QVERIFY(agc.stepUntil([this] { return !m_queue->hasTasks(); }));
 
         QCOMPARE(outcomes(), (QList<QVariantList>{{kKey, converted, !converted, message}}));
-        // The user learns it too, with the path.
-        QTRY_COMPARE(m_system.alertTexts(),
-                     converted && !folderOpens
-                         ? QStringList{"Could not open the report folder on this desktop. The "
-                                       "report is in " +
-                                       reportsFolder()}
-                         : QStringList{});
+        // No box of its own: the report screen tells it with the run's outcome.
+        QCOMPARE(m_system.alertTexts(), QStringList{});
         verifyNoTemporaryFiles();
         QCOMPARE(QFileInfo(pdf).isFile(), converted || earlier);
         if (earlier) {

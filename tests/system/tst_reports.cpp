@@ -309,18 +309,29 @@ private slots:
     {
         QFETCH(Selection, selection);
         QVERIFY(useConverter(QStringLiteral("real")));
+        // A desktop whose opener finds nothing to open the folders with.
+        QTemporaryDir bin;
+        QVERIFY(writeShellScript(bin.filePath(QStringLiteral("xdg-open")), "exit 3"));
+        const QByteArray path = qgetenv("PATH");
+        auto restorePath = qScopeGuard([path] { qputenv("PATH", path); });
+        qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
         requestReports(selection);
         verifyDialogRunning();
         QStringList folders;
-        for (const ReportTaskState &state : screen()->getStates())
+        QStringList notOpened;
+        for (const ReportTaskState &state : screen()->getStates()) {
             folders << getAgReportsFolderPath(state.getInstrumentName(), state.getSourceName());
+            notOpened << "Could not open the report folder on this desktop. The report is in " +
+                             folders.last();
+        }
+        // One box: what was left undone first, then that the reports were made.
         const QString done =
-            QStringLiteral("Reports generation completed successfully\n") +
+            notOpened.join(QLatin1Char('\n')) +
+            QStringLiteral("\nReports generation completed successfully\n") +
             (folders.size() == 1 ? "Report folder: " + folders.first()
                                  : "Report folders:\n" + folders.join(QLatin1Char('\n')));
         QVERIFY(waitForAlertBox(done));
-        // Besides, one box a report when no desktop opens its folder.
-        QCOMPARE(newAlerts().filter(QStringLiteral("Reports generation")), QStringList{done});
+        QCOMPARE(newAlerts().filter(QStringLiteral("report folder")), QStringList{done});
         QTRY_VERIFY(!dialog()->isVisible());
         verifyClean(selection);
         closeAlertBoxes();

@@ -240,6 +240,30 @@ private slots:
         QCOMPARE(child<QLabel>(view(), "alertTextLabel")->text(), kRunningText);
     }
 
+    // A report made whose folder the desktop did not open: one box says that first, under
+    // the warning sign, and then that the reports were made.
+    void folderNotOpenedIsReadFirst()
+    {
+        m_screen->startMonitoring({{kMeter, "A"}, {kMeter, "B"}}, kSixHours);
+        const std::vector<ReportTaskState> states = m_screen->getStates();
+        const QString notOpened =
+            QStringLiteral("Could not open the report folder on this desktop. The report is in ") +
+            getAgReportsFolderPath(kMeter, states[0].getSourceName());
+        QTRY_VERIFY(started(0));
+        m_screen->onReportTaskFinished(keyOf(0), true, false, notOpened);
+        QTRY_VERIFY(started(1));
+        m_screen->onReportTaskFinished(keyOf(1), true, false, "Report file created successfully");
+        QTRY_VERIFY(!m_screen->isBusy());
+        QString folders;
+        for (const ReportTaskState &state : states)
+            folders += "\n" + getAgReportsFolderPath(kMeter, state.getSourceName());
+        QCOMPARE(alerts(), QStringList{notOpened +
+                                       "\nReports generation completed successfully\nReport "
+                                       "folders:" +
+                                       folders});
+        QCOMPARE(sign(), AlertSign::Warning);
+    }
+
     // A failed report ends the run; the reports after it are not made.
     void failedReportEndsTheRun()
     {
