@@ -380,8 +380,11 @@ QString documentationFilePath()
 void openDocumentation(QObject *receiver, std::function<void(const QString &problem)> told)
 {
     const QString path = documentationFilePath();
+    // Either way the box names where the file belongs, to be put back or opened by hand.
     if (!QFileInfo(path).isFile()) {
-        told(QStringLiteral("The documentation file has been removed or is missing"));
+        told(QStringLiteral("The documentation file has been removed or is missing. It was "
+                            "looked for at %1")
+                 .arg(QDir::toNativeSeparators(path)));
         return;
     }
     // No viewer for PDF files, or one that failed: the file is there to be opened by hand.

@@ -80,8 +80,9 @@ QString agDataZoomLevelTableName(int level);
 // "KIV_documentation.pdf" beside the program.
 QString documentationFilePath();
 // Opens it on the desktop. `told` is called as by openOnDesktop, and at once when the file is
-// missing, with "" once it opened, else with what to tell the user: that the file is missing,
-// or, when it is there, that the desktop could not open it and where it lies.
+// missing, with "" once it opened, else with what to tell the user: that the file is missing
+// and where it was looked for, or, when it is there, that the desktop could not open it and
+// where it lies.
 void openDocumentation(QObject *receiver, std::function<void(const QString &problem)> told);
 
 // Strings and files.

@@ -354,7 +354,8 @@ private slots:
                               "is %1");
         QTest::newRow("missing")
             << false << 0
-            << QStringLiteral("The documentation file has been removed or is missing");
+            << QStringLiteral("The documentation file has been removed or is missing. It was "
+                              "looked for at %1");
     }
 
     void documentationIsBuiltAndFound()

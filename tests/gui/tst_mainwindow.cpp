@@ -781,7 +781,9 @@ void TestMainWindow::actionsPost_data()
         << "close" << -1 << none;
     QTest::newRow("Documentation, missing")
         << 2 << trigger("&Documentation") << "showAlert" << -1
-        << QVariantList{QStringLiteral("The documentation file has been removed or is missing")};
+        << QVariantList{QStringLiteral("The documentation file has been removed or is missing. "
+                                       "It was looked for at %1")
+                            .arg(documentationFilePath())};
     // The guide is there, but the desktop has nothing to show it with.
     QTest::newRow("Documentation, not opened")
         << 2 << Act([trigger](TestMainWindow *t) {
