@@ -176,6 +176,18 @@ struct ScriptedMeter
     std::function<void(qint64 lateMs)> controllerLate = [](qint64) {};
 };
 
+// Audiogroups of these names, logging.
+QList<AgConfig> groupsNamed(const QStringList &names)
+{
+    QList<AgConfig> groups;
+    for (const QString &name : names) {
+        AgConfig group;
+        group.setName(name);
+        groups.append(group);
+    }
+    return groups;
+}
+
 } // namespace
 
 class DeviceTest : public QObject
@@ -250,6 +262,13 @@ private:
     // and time stamps; look runs after every step and at the times lookAt gives.
     void runMeter(qint64 ms, ScriptedMeter &meter, const std::function<void()> &look = {},
                   const std::function<qint64()> &lookAt = {});
+    // This device logs audiogroups A, C, D, E and F, their controllers the test's until
+    // cleanup: their batches go to batches, their questions for their newest sample to
+    // timestampAsked. Returns their names.
+    QStringList logFiveAudioGroups(QList<AgDataVector *> &batches,
+                                   const std::function<void()> &timestampAsked);
+    // A data reply with a list for each audiogroup, with one sample (stamped 1100) or none.
+    static QString listsFor(const QStringList &withSamples, const QStringList &without);
 
     std::unique_ptr<FakeSystem> m_system;
     std::unique_ptr<InstrumentManager> m_manager;
@@ -985,13 +1004,7 @@ void DeviceTest::startAudioGroupA(const QStringList &names)
     m_manager = std::make_unique<InstrumentManager>();
     m_system->setInstrumentManager(m_manager.get());
     InstrumentConfig config(QStringLiteral("M"));
-    QList<AgConfig> groups;
-    for (const QString &name : names) {
-        AgConfig group;
-        group.setName(name);
-        groups.append(group);
-    }
-    config.setAgConfigs(groups);
+    config.setAgConfigs(groupsNamed(names));
     QCOMPARE(m_manager->init(true, {config}), 0);
     m_manager->unpauseAll();
     for (const QString &name : names) {
@@ -1972,45 +1985,43 @@ void DeviceTest::watchTellsWhatHolds()
         QVERIFY2(written.filter(logged).size() == 1, qPrintable(written.join(QLatin1Char('\n'))));
 }
 
+QStringList DeviceTest::logFiveAudioGroups(QList<AgDataVector *> &batches,
+                                           const std::function<void()> &timestampAsked)
+{
+    const QStringList names{"A", "C", "D", "E", "F"};
+    InstrumentConfig config = meterConfig();
+    config.setAgConfigs(groupsNamed(names));
+    m_device->updateConfig(true, config);
+    m_device->logging = names;
+    m_device->takeBatch = [&batches](AgDataVector *batch) { batches.append(batch); };
+    m_device->timestampAsked = timestampAsked;
+    return names;
+}
+
+QString DeviceTest::listsFor(const QStringList &withSamples, const QStringList &without)
+{
+    QString lists;
+    for (const QString &name : withSamples)
+        lists += QStringLiteral("<AGDataList><Name>%1</Name><numAvail>1</numAvail><AGData>"
+                                "<tmStamp>1100</tmStamp><pgmid>1</pgmid><TP>-3.00</TP>"
+                                "</AGData></AGDataList>")
+                     .arg(name);
+    for (const QString &name : without)
+        lists += QStringLiteral("<AGDataList><Name>%1</Name><numAvail>0</numAvail></AGDataList>")
+                     .arg(name);
+    return replyText(0, lists);
+}
+
 // A meter that answers later than the acquisition interval is asked for every audiogroup in
 // each request: the request that is due as the reply comes waits for their stores, for a
 // second at most; a database is asked once until it answers; and what a reply holds of an
 // audiogroup it was not asked for is not told as the meter's answer.
 void DeviceTest::slowRepliesAskEveryAudioGroup()
 {
-    const QStringList names{"A", "C", "D", "E", "F"};
-    InstrumentConfig config = meterConfig();
-    QList<AgConfig> groups;
-    for (const QString &name : names) {
-        AgConfig group;
-        group.setName(name);
-        groups.append(group);
-    }
-    config.setAgConfigs(groups);
-    m_device->updateConfig(true, config);
     QList<AgDataVector *> batches;
     int asked = 0;
-    m_device->logging = names;
-    m_device->takeBatch = [&](AgDataVector *batch) { batches.append(batch); };
-    m_device->timestampAsked = [&] { ++asked; };
-    const auto handover = qScopeGuard([&] {
-        qDeleteAll(batches);
-        m_device->takeBatch = nullptr;
-        m_device->timestampAsked = nullptr;
-    });
-    const auto listsFor = [](const QStringList &withSamples, const QStringList &without) {
-        QString lists;
-        for (const QString &name : withSamples)
-            lists += QStringLiteral("<AGDataList><Name>%1</Name><numAvail>1</numAvail><AGData>"
-                                    "<tmStamp>1100</tmStamp><pgmid>1</pgmid><TP>-3.00</TP>"
-                                    "</AGData></AGDataList>")
-                         .arg(name);
-        for (const QString &name : without)
-            lists += QStringLiteral("<AGDataList><Name>%1</Name><numAvail>0</numAvail>"
-                                    "</AGDataList>")
-                         .arg(name);
-        return replyText(0, lists);
-    };
+    const QStringList names = logFiveAudioGroups(batches, [&] { ++asked; });
+    const auto handover = qScopeGuard([&] { qDeleteAll(batches); });
     bringToState(2);
     for (const QString &name : names)
         makeReady(name, 1000);
@@ -2070,38 +2081,16 @@ void DeviceTest::slowRepliesAskEveryAudioGroup()
 // audiogroup's store that does not answer: the others' request waits a second, not longer.
 void DeviceTest::slowReplyWaitsASecondAtMost()
 {
-    const QStringList names{"A", "C", "D", "E", "F"};
-    InstrumentConfig config = meterConfig();
-    QList<AgConfig> groups;
-    for (const QString &name : names) {
-        AgConfig group;
-        group.setName(name);
-        groups.append(group);
-    }
-    config.setAgConfigs(groups);
-    m_device->updateConfig(true, config);
     QList<AgDataVector *> batches;
-    m_device->logging = names;
-    m_device->takeBatch = [&](AgDataVector *batch) { batches.append(batch); };
-    m_device->timestampAsked = [] {};
-    const auto handover = qScopeGuard([&] {
-        qDeleteAll(batches);
-        m_device->takeBatch = nullptr;
-        m_device->timestampAsked = nullptr;
-    });
-    QString lists;
-    for (const QString &name : names)
-        lists += QStringLiteral("<AGDataList><Name>%1</Name><numAvail>1</numAvail><AGData>"
-                                "<tmStamp>1100</tmStamp><pgmid>1</pgmid><TP>-3.00</TP>"
-                                "</AGData></AGDataList>")
-                     .arg(name);
+    const QStringList names = logFiveAudioGroups(batches, [] {});
+    const auto handover = qScopeGuard([&] { qDeleteAll(batches); });
     bringToState(2);
     for (const QString &name : names)
         makeReady(name, 1000);
     m_device->step();
     QCOMPARE(m_net->sent.size(), 1);
     m_device->now += 3000;
-    feed(ARequest::GETDATA, replyText(0, lists));
+    feed(ARequest::GETDATA, listsFor(names, {}));
     const qint64 repliedAt = m_device->now;
     // The results as they come: F's store does not answer.
     QList<QPair<qint64, QString>> arriving;

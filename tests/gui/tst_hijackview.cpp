@@ -52,6 +52,34 @@ bool endWait(QTimer *delay, QPushButton *deny)
     return deny->isEnabled();
 }
 
+// The question as the system makes it: its controller, window, message and answers, and the
+// wait before the answers take input, held for the test unless it runs on its own.
+struct Question
+{
+    HijackRequestViewController controller;
+    HijackRequestView *view = nullptr;
+    WrappingLabel *message = nullptr;
+    QPushButton *allow = nullptr;
+    QPushButton *deny = nullptr;
+    QTimer *delay = nullptr;
+    // False when a part is missing.
+    bool make(bool holdTheWait = true)
+    {
+        HijackRequestView::registerCreator();
+        if (controller.init() != 0)
+            return false;
+        view = qobject_cast<HijackRequestView *>(controller.getView());
+        if (!view)
+            return false;
+        message = view->findChild<WrappingLabel *>(QStringLiteral("confirmationMessage"));
+        allow = view->findChild<QPushButton *>(QStringLiteral("okButton"));
+        deny = view->findChild<QPushButton *>(QStringLiteral("cancelButton"));
+        delay = holdTheWait ? holdAnswersForTheTest(view)
+                            : view->findChild<QTimer *>(QStringLiteral("answerDelay"));
+        return message && allow && deny && delay;
+    }
+};
+
 // Keys typed as the user types them: into the focused widget, else the active window.
 void type(QWidget *window, const QList<int> &keys)
 {
@@ -91,27 +119,18 @@ void TestHijackView::answersCarryTheRequestShownLast()
         HijackRequestViewController unregistered;
         QCOMPARE(unregistered.init(), -1);
     }
-    HijackRequestView::registerCreator();
-    HijackRequestViewController controller;
-    QCOMPARE(controller.init(), 0);
-    auto *view = qobject_cast<HijackRequestView *>(controller.getView());
-    QVERIFY(view);
-    QVERIFY(view->isHidden());
-    auto *message = view->findChild<QLabel *>(QStringLiteral("confirmationMessage"));
-    auto *allow = view->findChild<QPushButton *>(QStringLiteral("okButton"));
-    auto *deny = view->findChild<QPushButton *>(QStringLiteral("cancelButton"));
-    QVERIFY(message && allow && deny);
+    Question q;
+    QVERIFY(q.make(false));
+    QVERIFY(q.view->isHidden());
     // Longer than a double-click: its second click cannot answer a question its first opened.
-    auto *delay = view->findChild<QTimer *>(QStringLiteral("answerDelay"));
-    QVERIFY(delay);
-    QVERIFY(delay->interval() >= QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    QVERIFY(q.delay->interval() >= QGuiApplication::styleHints()->mouseDoubleClickInterval());
 
     // Placeholders in the name go through unchanged, in the text and in the id.
     const HijackPermissionRequest studio(QStringLiteral("Studio %1 100%"), 1700000000123);
     QCOMPARE(studio.getId(), QStringLiteral("Studio %1 100%_1700000000123"));
-    controller.showRequest(studio);
-    QTRY_VERIFY(view->isVisible());
-    QCOMPARE(message->text(),
+    q.controller.showRequest(studio);
+    QTRY_VERIFY(q.view->isVisible());
+    QCOMPARE(q.message->text(),
              QStringLiteral("Instrument Studio %1 100% needs to perform a hijack in order to "
                             "continue acquisition.\nChanged settings could lead to wrong "
                             "renderings of old data.\nAnother client is logged in to this "
@@ -119,40 +138,40 @@ void TestHijackView::answersCarryTheRequestShownLast()
                             "this meter stops. Deny switches this meter's logging off until "
                             "LOG? is ticked again."));
     // Every line of it shows, above the buttons.
-    QVERIFY(message->height() >= message->heightForWidth(message->width()));
-    QVERIFY(message->geometry().bottom() < allow->y());
+    QVERIFY(q.message->height() >= q.message->heightForWidth(q.message->width()));
+    QVERIFY(q.message->geometry().bottom() < q.allow->y());
     // The answers take input once the wait has passed, without the test's help.
-    QVERIFY(!allow->isEnabled() && !deny->isEnabled());
-    QTRY_VERIFY_WITH_TIMEOUT(allow->isEnabled() && deny->isEnabled(), 30000);
-    QCOMPARE(QApplication::focusWidget(), deny);
-    holdAnswersForTheTest(view);
+    QVERIFY(!q.allow->isEnabled() && !q.deny->isEnabled());
+    QTRY_VERIFY_WITH_TIMEOUT(q.allow->isEnabled() && q.deny->isEnabled(), 30000);
+    QCOMPARE(QApplication::focusWidget(), q.deny);
+    holdAnswersForTheTest(q.view);
 
     // The system repeats the pending request every cycle: the question in use stays as it
     // is, one minimised meanwhile comes back. Another window of the program taken into use
     // would cover it: it goes above that window, leaving the keyboard there; not above a box
     // opened over it, which it would hide while that box has the keyboard.
-    QTRY_COMPARE(QApplication::activeWindow(), view);
+    QTRY_COMPARE(QApplication::activeWindow(), q.view);
     int raised = 0;
     ZOrderCounter counter(&raised);
-    view->installEventFilter(&counter);
+    q.view->installEventFilter(&counter);
     for (int i = 0; i < 3; ++i)
-        controller.showRequest(studio);
+        q.controller.showRequest(studio);
     QCoreApplication::processEvents();
     QCOMPARE(raised, 0);
-    view->showMinimized();
-    QTRY_VERIFY(view->isMinimized());
-    controller.showRequest(studio);
-    QTRY_VERIFY(!view->isMinimized());
+    q.view->showMinimized();
+    QTRY_VERIFY(q.view->isMinimized());
+    q.controller.showRequest(studio);
+    QTRY_VERIFY(!q.view->isMinimized());
     // Out of sight meanwhile, it waits again before its answers take input.
-    QVERIFY(!deny->isEnabled());
-    QVERIFY(endWait(delay, deny));
+    QVERIFY(!q.deny->isEnabled());
+    QVERIFY(endWait(q.delay, q.deny));
     raised = 0;
     QWidget box;
-    box.setGeometry(view->geometry());
+    box.setGeometry(q.view->geometry());
     box.show();
     box.activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), &box);
-    controller.showRequest(studio);
+    q.controller.showRequest(studio);
     QCoreApplication::processEvents();
     QCOMPARE(raised, 0);
     box.hide();
@@ -161,75 +180,75 @@ void TestHijackView::answersCarryTheRequestShownLast()
     const Qt::WindowFlags boxes[] = {Qt::Window | Qt::FramelessWindowHint, Qt::Dialog};
     for (const Qt::WindowFlags kind : boxes) {
         QWidget tall(nullptr, kind);
-        tall.setGeometry(view->geometry().adjusted(0, -view->height(), 0, view->height()));
+        tall.setGeometry(q.view->geometry().adjusted(0, -q.view->height(), 0, q.view->height()));
         tall.show();
         tall.activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), &tall);
-        controller.showRequest(studio);
+        q.controller.showRequest(studio);
         QCoreApplication::processEvents();
         QCOMPARE(raised, 0);
     }
     QWidget other;
-    other.setGeometry(view->geometry().adjusted(-300, -300, 300, 300));
+    other.setGeometry(q.view->geometry().adjusted(-300, -300, 300, 300));
     other.show();
     other.activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), &other);
     QTRY_VERIFY(raised > 0);
     // That window lay above it: a click meant for it could land on the question now.
-    QVERIFY(!deny->isEnabled());
-    QVERIFY(endWait(delay, deny));
+    QVERIFY(!q.deny->isEnabled());
+    QVERIFY(endWait(q.delay, q.deny));
     raised = 0;
-    controller.showRequest(studio);
+    q.controller.showRequest(studio);
     QTRY_VERIFY(raised > 0);
     QCOMPARE(QApplication::activeWindow(), &other);
-    QVERIFY(deny->isEnabled());
+    QVERIFY(q.deny->isEnabled());
     // Not over a menu opened there, which it would cover.
     QMenu menu(&other);
     menu.addAction(QStringLiteral("Settings"));
-    menu.popup(view->geometry().center());
+    menu.popup(q.view->geometry().center());
     QTRY_COMPARE(QApplication::activePopupWidget(), &menu);
     raised = 0;
-    controller.showRequest(studio);
+    q.controller.showRequest(studio);
     QCoreApplication::processEvents();
     QCOMPARE(raised, 0);
     menu.close();
-    view->removeEventFilter(&counter);
+    q.view->removeEventFilter(&counter);
 
     // A modal window (Settings, a box) opened meanwhile does not keep it from being answered.
     QWidget modal;
     modal.setWindowModality(Qt::ApplicationModal);
     modal.show();
     QTRY_COMPARE(QApplication::activeModalWidget(), &modal);
-    QVERIFY(endWait(delay, deny));
-    QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {},
-                      deny->mapTo(view, deny->rect().center()));
+    QVERIFY(endWait(q.delay, q.deny));
+    QTest::mouseClick(q.view->windowHandle(), Qt::LeftButton, {},
+                      q.deny->mapTo(q.view, q.deny->rect().center()));
     QCOMPARE(fake.callCount(QStringLiteral("denyHijack")), 1);
     modal.hide();
 
     // Two clicks before the system hides the window: two answers for the same request.
-    QVERIFY(endWait(delay, deny));
-    allow->click();
-    allow->click();
+    QVERIFY(endWait(q.delay, q.deny));
+    q.allow->click();
+    q.allow->click();
     QCOMPARE(fake.callCount(QStringLiteral("allowHijack")), 2);
     QCOMPARE(fake.lastCall(QStringLiteral("allowHijack")).args,
              QVariantList({studio.getInstrumentName(), studio.getId()}));
-    QVERIFY(view->isVisible());
+    QVERIFY(q.view->isVisible());
 
     // A newer request replaces the shown one; the answer is for the newer one.
     const HijackPermissionRequest radio(QStringLiteral("Radio"), 1700000000456);
-    controller.showRequest(radio);
-    QTRY_VERIFY(message->text().startsWith(QStringLiteral("Instrument Radio ")));
-    QVERIFY(endWait(delay, deny));
-    deny->click();
+    q.controller.showRequest(radio);
+    QTRY_VERIFY(q.message->text().startsWith(QStringLiteral("Instrument Radio ")));
+    QVERIFY(endWait(q.delay, q.deny));
+    q.deny->click();
     QCOMPARE(fake.callCount(QStringLiteral("denyHijack")), 2);
     QCOMPARE(fake.lastCall(QStringLiteral("denyHijack")).args,
              QVariantList({QStringLiteral("Radio"), radio.getId()}));
 
-    emit controller.hide();
-    QTRY_VERIFY(view->isHidden());
+    emit q.controller.hide();
+    QTRY_VERIFY(q.view->isHidden());
     // Once hidden, the same request shows the window again.
-    controller.showRequest(radio);
-    QTRY_VERIFY(view->isVisible());
+    q.controller.showRequest(radio);
+    QTRY_VERIFY(q.view->isVisible());
 }
 
 // Keys typed as the user types them, into the focused button of the question: once it can
@@ -252,38 +271,32 @@ void TestHijackView::keysAnswerTheFocusedButton()
     QFETCH(QList<int>, keys);
     QFETCH(QString, answer);
     FakeSystem fake;
-    HijackRequestView::registerCreator();
-    HijackRequestViewController controller;
-    QCOMPARE(controller.init(), 0);
-    auto *view = qobject_cast<HijackRequestView *>(controller.getView());
-    QVERIFY(view);
-    auto *deny = view->findChild<QPushButton *>(QStringLiteral("cancelButton"));
-    QTimer *delay = holdAnswersForTheTest(view);
-    QVERIFY(delay);
+    Question q;
+    QVERIFY(q.make());
 
     const HijackPermissionRequest studio(QStringLiteral("Studio"), 1700000000123);
-    controller.showRequest(studio);
-    QTRY_VERIFY(view->isVisible());
-    view->activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow(), view);
+    q.controller.showRequest(studio);
+    QTRY_VERIFY(q.view->isVisible());
+    q.view->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), q.view);
     // Keys given before the question could be read (meant for the window it opened over, a
     // second press after an answer) answer nothing.
-    type(view, keys);
+    type(q.view, keys);
     QCOMPARE(fake.callNames(), QStringList());
-    QVERIFY(endWait(delay, deny));
-    QCOMPARE(QApplication::focusWidget(), deny);
-    type(view, keys);
+    QVERIFY(endWait(q.delay, q.deny));
+    QCOMPARE(QApplication::focusWidget(), q.deny);
+    type(q.view, keys);
     QCOMPARE(fake.callNames(), QStringList{answer});
     QCOMPARE(fake.lastCall(answer).args, QVariantList({studio.getInstrumentName(), studio.getId()}));
 
     // The next question waits again, and then answers from Deny, wherever the focus was left.
     const HijackPermissionRequest radio(QStringLiteral("Radio"), 1700000000456);
-    controller.showRequest(radio);
-    QTRY_VERIFY(view->getRequest().getId() == radio.getId());
-    type(view, keys);
+    q.controller.showRequest(radio);
+    QTRY_VERIFY(q.view->getRequest().getId() == radio.getId());
+    type(q.view, keys);
     QCOMPARE(fake.callNames(), QStringList{answer});
-    QVERIFY(endWait(delay, deny));
-    QCOMPARE(QApplication::focusWidget(), deny);
+    QVERIFY(endWait(q.delay, q.deny));
+    QCOMPARE(QApplication::focusWidget(), q.deny);
 }
 
 // Two meters held at once: the first question's Allow double-clicked. The system hides the
@@ -292,34 +305,27 @@ void TestHijackView::keysAnswerTheFocusedButton()
 void TestHijackView::aDoubleClickAnswersOneQuestion()
 {
     FakeSystem fake;
-    HijackRequestView::registerCreator();
-    HijackRequestViewController controller;
-    QCOMPARE(controller.init(), 0);
-    auto *view = qobject_cast<HijackRequestView *>(controller.getView());
-    QVERIFY(view);
-    auto *allow = view->findChild<QPushButton *>(QStringLiteral("okButton"));
-    auto *deny = view->findChild<QPushButton *>(QStringLiteral("cancelButton"));
-    QTimer *delay = holdAnswersForTheTest(view);
-    QVERIFY(allow && deny && delay);
+    Question q;
+    QVERIFY(q.make());
 
     const HijackPermissionRequest studio(QStringLiteral("Studio"), 1700000000123);
     const HijackPermissionRequest radio(QStringLiteral("Radio"), 1700000000456);
-    controller.showRequest(studio);
-    QTRY_VERIFY(view->isVisible());
-    QVERIFY(endWait(delay, deny));
-    const QPoint onAllow = allow->mapTo(view, allow->rect().center());
-    QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, onAllow);
+    q.controller.showRequest(studio);
+    QTRY_VERIFY(q.view->isVisible());
+    QVERIFY(endWait(q.delay, q.deny));
+    const QPoint onAllow = q.allow->mapTo(q.view, q.allow->rect().center());
+    QTest::mouseClick(q.view->windowHandle(), Qt::LeftButton, {}, onAllow);
     QCOMPARE(fake.callNames(), QStringList{QStringLiteral("allowHijack")});
-    emit controller.hide();
-    controller.showRequest(radio);
-    QTRY_VERIFY(view->isVisible() && view->getRequest().getId() == radio.getId());
-    QCOMPARE(allow->mapTo(view, allow->rect().center()), onAllow);
-    QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, onAllow, 100);
+    emit q.controller.hide();
+    q.controller.showRequest(radio);
+    QTRY_VERIFY(q.view->isVisible() && q.view->getRequest().getId() == radio.getId());
+    QCOMPARE(q.allow->mapTo(q.view, q.allow->rect().center()), onAllow);
+    QTest::mouseClick(q.view->windowHandle(), Qt::LeftButton, {}, onAllow, 100);
     QCOMPARE(fake.callNames(), QStringList{QStringLiteral("allowHijack")});
 
     // Read, it is answered as usual.
-    QVERIFY(endWait(delay, deny));
-    QTest::mouseClick(view->windowHandle(), Qt::LeftButton, {}, onAllow);
+    QVERIFY(endWait(q.delay, q.deny));
+    QTest::mouseClick(q.view->windowHandle(), Qt::LeftButton, {}, onAllow);
     QCOMPARE(fake.callCount(QStringLiteral("allowHijack")), 2);
     QCOMPARE(fake.lastCall(QStringLiteral("allowHijack")).args,
              QVariantList({radio.getInstrumentName(), radio.getId()}));
@@ -341,14 +347,8 @@ void TestHijackView::keepsBelowWhatHasTheKeyboard()
 {
     QFETCH(QString, kind);
     FakeSystem fake;
-    HijackRequestView::registerCreator();
-    HijackRequestViewController controller;
-    QCOMPARE(controller.init(), 0);
-    auto *view = qobject_cast<HijackRequestView *>(controller.getView());
-    QVERIFY(view);
-    auto *deny = view->findChild<QPushButton *>(QStringLiteral("cancelButton"));
-    QTimer *delay = holdAnswersForTheTest(view);
-    QVERIFY(delay);
+    Question q;
+    QVERIFY(q.make());
 
     QWidget main;
     main.setGeometry(40, 30, 700, 520);
@@ -356,7 +356,7 @@ void TestHijackView::keepsBelowWhatHasTheKeyboard()
     main.activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), &main);
     // Where the question opens, over the main window.
-    QRect place(QPoint(), view->size());
+    QRect place(QPoint(), q.view->size());
     place.moveCenter(main.geometry().center());
 
     QWidget box(nullptr, kind == QLatin1String("dialog")
@@ -376,10 +376,10 @@ void TestHijackView::keepsBelowWhatHasTheKeyboard()
     }
     const HijackPermissionRequest studio(QStringLiteral("Studio"), 1700000000123);
     for (int i = 0; i < 3; ++i) {
-        controller.showRequest(studio);
+        q.controller.showRequest(studio);
         QCoreApplication::processEvents();
     }
-    QVERIFY(view->isHidden());
+    QVERIFY(q.view->isHidden());
     if (kind == QLatin1String("modal, left")) {
         // The user turns to another program (the keyboard goes with a window that is gone):
         // the box takes the keyboard again on return.
@@ -392,27 +392,27 @@ void TestHijackView::keepsBelowWhatHasTheKeyboard()
         }
         QTRY_VERIFY(!QGuiApplication::focusWindow());
         QCOMPARE(QApplication::activeModalWidget(), &box);
-        controller.showRequest(studio);
+        q.controller.showRequest(studio);
         QCoreApplication::processEvents();
-        QVERIFY(view->isHidden());
+        QVERIFY(q.view->isHidden());
         box.activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), &box);
     }
-    QVERIFY(!delay->isActive());
+    QVERIFY(!q.delay->isActive());
     QCOMPARE(fake.callNames(), QStringList());
 
     // The box answered, the question comes up.
     menu.close();
     box.hide();
     main.activateWindow();
-    QTRY_COMPARE(QApplication::activeWindow() == &main || QApplication::activeWindow() == view,
+    QTRY_COMPARE(QApplication::activeWindow() == &main || QApplication::activeWindow() == q.view,
                  true);
-    controller.showRequest(studio);
-    QTRY_VERIFY(view->isVisible());
+    q.controller.showRequest(studio);
+    QTRY_VERIFY(q.view->isVisible());
     // Over the window in use.
-    QVERIFY((view->frameGeometry().center() - main.frameGeometry().center()).manhattanLength() <=
+    QVERIFY((q.view->frameGeometry().center() - main.frameGeometry().center()).manhattanLength() <=
             2);
-    QVERIFY(endWait(delay, deny));
+    QVERIFY(endWait(q.delay, q.deny));
     QCOMPARE(fake.callNames(), QStringList());
 }
 
@@ -421,29 +421,23 @@ void TestHijackView::keepsBelowWhatHasTheKeyboard()
 void TestHijackView::showsALongNameWhole()
 {
     FakeSystem fake;
-    HijackRequestView::registerCreator();
-    HijackRequestViewController controller;
-    QCOMPARE(controller.init(), 0);
-    auto *view = qobject_cast<HijackRequestView *>(controller.getView());
-    QVERIFY(view);
-    auto *message = view->findChild<WrappingLabel *>(QStringLiteral("confirmationMessage"));
-    auto *allow = view->findChild<QPushButton *>(QStringLiteral("okButton"));
-    QVERIFY(message && allow);
+    Question q;
+    QVERIFY(q.make());
 
     const QString name =
         QStringLiteral("OB-Van_North_Studio_Meter_Without_Any_Spaces_In_Its_Name_0123456789");
-    controller.showRequest(HijackPermissionRequest(name, 1700000000123));
-    QTRY_VERIFY(view->isVisible());
-    KivTest::saveShot(view, QStringLiteral("hijack-long-name"));
-    const int width = message->contentsRect().width();
-    const QStringList lines = message->wrapLines(width);
-    const QFontMetricsF metrics(message->font());
+    q.controller.showRequest(HijackPermissionRequest(name, 1700000000123));
+    QTRY_VERIFY(q.view->isVisible());
+    KivTest::saveShot(q.view, QStringLiteral("hijack-long-name"));
+    const int width = q.message->contentsRect().width();
+    const QStringList lines = q.message->wrapLines(width);
+    const QFontMetricsF metrics(q.message->font());
     for (const QString &line : lines)
         QVERIFY2(metrics.horizontalAdvance(line) <= width, qPrintable(line));
     QVERIFY2(lines.join(QString()).contains(name), qPrintable(lines.join(QLatin1Char('|'))));
-    QVERIFY(message->height() >= lines.size() * metrics.height());
-    QVERIFY(message->geometry().bottom() < allow->y());
-    QVERIFY(view->rect().contains(allow->geometry()));
+    QVERIFY(q.message->height() >= lines.size() * metrics.height());
+    QVERIFY(q.message->geometry().bottom() < q.allow->y());
+    QVERIFY(q.view->rect().contains(q.allow->geometry()));
 }
 
 KIV_TEST_MAIN(TestHijackView, QApplication)
