@@ -7,7 +7,6 @@
 #include <TransferMarks.h>
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 
@@ -27,68 +26,42 @@ QString audiogroupOf(const QString &dbPath, const SystemConfig &config)
     return QString();
 }
 
-// Whether the file at part is the one the export made (made, the identity the mark holds, if
-// any): anything else of that name is the user's, and stays. The identity tells only while the
-// file system keeps its numbers; one remounted (a stick, a network share, a reboot) numbers its
-// files afresh, and then what the file holds tells.
-bool madeByTheExport(const QString &target, const QString &part, const QByteArray &made)
-{
-    if (QDir::isRelativePath(target) || isInDataFolderTree(target))
-        return false;
-    return (!made.isEmpty() && DBExportManager::fileIdentity(part) == made) ||
-           DBExportManager::isLeftOverExportFile(part);
-}
-
-enum class Part { None, Kept, Removed, NotRemoved };
-
-// Removes the temporary file when it is the export's; a file left as it is is logged.
-Part removePart(const QString &target, const QByteArray &made)
-{
-    const QString part = DBExportManager::partPathOf(target);
-    if (!nameTaken(part))
-        return Part::None;
-    const QString shown = QDir::toNativeSeparators(part);
-    if (!madeByTheExport(target, part, made)) {
-        KIV_LOG(3, "Export: %s was left as it is: it is not the file the export made\n",
-                qUtf8Printable(shown));
-        return Part::Kept;
-    }
-    if (QFile::remove(part))
-        return Part::Removed;
-    KIV_LOG(2, "Export: could not remove %s\n", qUtf8Printable(shown));
-    return Part::NotRemoved;
-}
-
 // What became of the temporary file, as a clause of the text; empty when there was none.
-QString partClause(Part part, const QString &target)
+QString partClause(DBExportManager::LeftOver part, const QString &target)
 {
     const QString shown = QDir::toNativeSeparators(DBExportManager::partPathOf(target));
-    if (part == Part::Removed)
+    if (part == DBExportManager::LeftOver::Removed)
         return QStringLiteral(", and its incomplete copy \"%1\" was removed").arg(shown);
-    if (part == Part::NotRemoved)
+    if (part == DBExportManager::LeftOver::NotRemoved)
         return QStringLiteral("; its incomplete copy \"%1\" could not be removed").arg(shown);
     return QString();
 }
 
-// An export that ended while the last run went on, told then, left its temporary file where
-// it could not remove it (its medium gone): the file goes if it is back, and the log says so.
-void removeLeftBehind(const QString &what, const QString &target, const QByteArray &made)
+// What the start tells of an export that the last run did not see end; its temporary file
+// goes.
+QString unfinished(const TransferMark &mark, const DBExportManager::MarkDetail &detail,
+                   const QString &what, bool *completed)
 {
-    const Part part = removePart(target, made);
-    const QString shown = QDir::toNativeSeparators(DBExportManager::partPathOf(target));
-    if (part == Part::Removed)
-        KIV_LOG(4,
-                "Export: the incomplete copy \"%s\" that the export of %s to \"%s\" left on its "
-                "medium in the last run was removed\n",
-                qUtf8Printable(shown), qUtf8Printable(what),
-                qUtf8Printable(QDir::toNativeSeparators(target)));
-    else if (part == Part::None)
-        KIV_LOG(3,
-                "Export: the incomplete copy \"%s\" that the export of %s to \"%s\" could not "
-                "remove in the last run is not there now; should it come back with its medium, "
-                "remove it by hand\n",
-                qUtf8Printable(shown), qUtf8Printable(what),
-                qUtf8Printable(QDir::toNativeSeparators(target)));
+    // The file the export made holds the target's name only once it was whole, and then
+    // none is left under the temporary name: a remount may give the target the number the
+    // temporary file had.
+    *completed = !mark.otherPath.isEmpty() && !detail.partIdentity.isEmpty() &&
+                 DBExportManager::fileIdentity(mark.otherPath) == detail.partIdentity &&
+                 !nameTaken(DBExportManager::partPathOf(mark.otherPath));
+    if (*completed)
+        return QStringLiteral("The export of %1 to \"%2\" completed before KIV ended.")
+            .arg(what, QDir::toNativeSeparators(mark.otherPath));
+    if (mark.otherPath.isEmpty())
+        return QStringLiteral("The export of %1 did not finish: KIV ended during the copy.")
+            .arg(what);
+    const QString target = QDir::toNativeSeparators(mark.otherPath);
+    const QString kept = nameTaken(mark.otherPath) ? QStringLiteral("was left as it was")
+                                                   : QStringLiteral("was not written");
+    return QStringLiteral("The export of %1 to \"%2\" did not finish: KIV ended during the "
+                          "copy. \"%2\" %3%4.")
+        .arg(what, target, kept,
+             partClause(DBExportManager::removeLeftOver(mark.otherPath, detail.partIdentity),
+                        mark.otherPath));
 }
 
 } // namespace
@@ -102,43 +75,23 @@ QString UnfinishedExports::clear(const SystemConfig &config)
                                  ? QStringLiteral("an audiogroup no longer configured")
                                  : audiogroup;
         const DBExportManager::MarkDetail detail = DBExportManager::readMarkDetail(mark.detail);
-        if (detail.partLeftBehind && !mark.otherPath.isEmpty()) {
-            removeLeftBehind(what, mark.otherPath, detail.partIdentity);
-            if (!ExportMarker::remove(mark.dbPath))
-                KIV_LOG(2, "Export: could not remove %s\n", qUtf8Printable(mark.markerPath));
-            continue;
+        // One that ended while the last run went on was told then.
+        if (!detail.partLeftBehind || mark.otherPath.isEmpty()) {
+            bool completed = false;
+            const QString text = unfinished(mark, detail, what, &completed);
+            KIV_LOG(completed ? 4 : 2, "%s\n", qUtf8Printable(text));
+            // The user who removed the audiogroup ended its export.
+            if (!audiogroup.isEmpty())
+                told.append(completed
+                                ? text
+                                : text + QStringLiteral(" Please export the audiogroup again."));
         }
-        QString text;
-        // The file the export made holds the target's name only once it was whole, and then
-        // none is left under the temporary name: a remount may give the target the number the
-        // temporary file had.
-        const bool completed =
-            !mark.otherPath.isEmpty() && !detail.partIdentity.isEmpty() &&
-            DBExportManager::fileIdentity(mark.otherPath) == detail.partIdentity &&
-            !nameTaken(DBExportManager::partPathOf(mark.otherPath));
-        if (completed) {
-            text = QStringLiteral("The export of %1 to \"%2\" completed before KIV ended.")
-                       .arg(what, QDir::toNativeSeparators(mark.otherPath));
-        } else if (mark.otherPath.isEmpty()) {
-            text = QStringLiteral("The export of %1 did not finish: KIV ended during the copy.")
-                       .arg(what);
-        } else {
-            const QString target = QDir::toNativeSeparators(mark.otherPath);
-            const QString kept = nameTaken(mark.otherPath) ? QStringLiteral("was left as it was")
-                                                        : QStringLiteral("was not written");
-            text = QStringLiteral("The export of %1 to \"%2\" did not finish: KIV ended during "
-                                  "the copy. \"%2\" %3%4.")
-                       .arg(what, target, kept,
-                            partClause(removePart(mark.otherPath, detail.partIdentity),
-                                       mark.otherPath));
-        }
-        KIV_LOG(completed ? 4 : 2, "%s\n", qUtf8Printable(text));
+        // Told when their exports ended: the log alone says what became of them. After the
+        // export above, whose own file may have the name of one of them.
+        for (const DBExportManager::LeftPart &left : DBExportManager::partsLeftBehind(mark))
+            DBExportManager::removePartLeftBehind(what, left, true);
         if (!ExportMarker::remove(mark.dbPath))
             KIV_LOG(2, "Export: could not remove %s\n", qUtf8Printable(mark.markerPath));
-        // The user who removed the audiogroup ended its export.
-        if (!audiogroup.isEmpty())
-            told.append(completed ? text
-                                  : text + QStringLiteral(" Please export the audiogroup again."));
     }
     return told.join(QStringLiteral("\n\n"));
 }

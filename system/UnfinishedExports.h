@@ -9,7 +9,8 @@ class SystemConfig;
 // start-up box. Its target was never touched; the temporary file it left beside the target
 // goes. One whose file had already taken the target's name when the program ended is told as
 // completed. A temporary file that an export which ended (and said so) could not remove, its
-// medium gone, goes too if it is back, told in the log only.
+// medium gone, goes too if it is back, told in the log only; also one whose note a later
+// export of the audiogroup carried over.
 class UnfinishedExports
 {
 public:

@@ -9,6 +9,7 @@
 #include <SystemConfigXml.h>
 #include <TransferMarks.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSet>
@@ -32,6 +33,14 @@ namespace {
 const char kPartSuffix[] = ".part";
 // In an export's mark after the temporary file's identity: see MarkDetail::partLeftBehind.
 const char kPartLeftBehind[] = "left behind";
+// An earlier export's note carried over (MarkDetail::earlierParts): this and a blank, the
+// file's identity (which holds no blank), a blank and the target.
+const char kEarlierPartLeftBehind[] = "left behind ";
+
+QByteArray earlierPartDetail(const DBExportManager::LeftPart &part)
+{
+    return kEarlierPartLeftBehind + part.identity + ' ' + part.target.toUtf8();
+}
 
 QString withReason(const QString &text, const QString &reason)
 {
@@ -175,6 +184,10 @@ int DBExportManager::startExport(const InstrumentConfig &instrumentConfig, const
     m_destinationPath = destinationPath;
     m_position = periodStart - 1;
     m_started = true;
+    // Read before anything of this export can end: its mark takes their place.
+    TransferMark mark;
+    if (ExportMarker::read(dbPath(), &mark))
+        m_earlierParts = partsLeftBehind(mark);
     return 0;
 }
 
@@ -208,6 +221,7 @@ void DBExportManager::reset()
     m_problem.clear();
     m_anotherExportWrites = false;
     m_partIdentity.clear();
+    m_earlierParts.clear();
 }
 
 void DBExportManager::resetForRemoval()
@@ -261,10 +275,76 @@ DBExportManager::MarkDetail DBExportManager::readMarkDetail(const QByteArray &de
 {
     // Each part after a NUL of its own (ExportMarker::addDetail); the identity may be missing.
     MarkDetail read;
-    QList<QByteArray> parts = detail.split('\0');
-    read.partLeftBehind = parts.removeAll(QByteArray(kPartLeftBehind)) > 0;
-    read.partIdentity = parts.value(0);
+    for (const QByteArray &part : detail.split('\0')) {
+        if (part == kPartLeftBehind) {
+            read.partLeftBehind = true;
+        } else if (part.startsWith(kEarlierPartLeftBehind)) {
+            const QByteArray rest = part.mid(int(sizeof kEarlierPartLeftBehind) - 1);
+            const int blank = rest.indexOf(' ');
+            if (blank >= 0 && blank + 1 < rest.size())
+                read.earlierParts.append(
+                    {QString::fromUtf8(rest.mid(blank + 1)), rest.left(blank)});
+        } else if (read.partIdentity.isEmpty()) {
+            read.partIdentity = part;
+        }
+    }
     return read;
+}
+
+QList<DBExportManager::LeftPart> DBExportManager::partsLeftBehind(const TransferMark &mark)
+{
+    const MarkDetail detail = readMarkDetail(mark.detail);
+    QList<LeftPart> parts;
+    if (detail.partLeftBehind && !mark.otherPath.isEmpty())
+        parts.append({mark.otherPath, detail.partIdentity});
+    return parts + detail.earlierParts;
+}
+
+DBExportManager::LeftOver DBExportManager::removeLeftOver(const QString &target,
+                                                          const QByteArray &made)
+{
+    const QString part = partPathOf(target);
+    if (!nameTaken(part))
+        return LeftOver::None;
+    const QString shown = QDir::toNativeSeparators(part);
+    // The number of a removed file may be given again, also to another export's file: one
+    // that an export writes is never the file an ended one left.
+    const bool exports =
+        !QDir::isRelativePath(target) && !isInDataFolderTree(target) &&
+        ((!made.isEmpty() && fileIdentity(part) == made && !lockedByAnExport(part)) ||
+         isLeftOverExportFile(part));
+    if (!exports) {
+        KIV_LOG(3, "Export: %s was left as it is: it is not the file the export made\n",
+                qUtf8Printable(shown));
+        return LeftOver::Kept;
+    }
+    if (QFile::remove(part))
+        return LeftOver::Removed;
+    KIV_LOG(2, "Export: could not remove %s\n", qUtf8Printable(shown));
+    return LeftOver::NotRemoved;
+}
+
+bool DBExportManager::removePartLeftBehind(const QString &audiogroup, const LeftPart &part,
+                                           bool atStart)
+{
+    const LeftOver found = removeLeftOver(part.target, part.identity);
+    const QString shown = QDir::toNativeSeparators(partPathOf(part.target));
+    const QString target = QDir::toNativeSeparators(part.target);
+    if (found == LeftOver::Removed) {
+        KIV_LOG(4,
+                "Export: the incomplete copy \"%s\" that the export of %s to \"%s\" left on its "
+                "medium %s was removed\n",
+                qUtf8Printable(shown), qUtf8Printable(audiogroup), qUtf8Printable(target),
+                atStart ? "in the last run" : "earlier");
+        return true;
+    }
+    if (atStart && found == LeftOver::None)
+        KIV_LOG(3,
+                "Export: the incomplete copy \"%s\" that the export of %s to \"%s\" could not "
+                "remove in the last run is not there now; should it come back with its medium, "
+                "remove it by hand\n",
+                qUtf8Printable(shown), qUtf8Printable(audiogroup), qUtf8Printable(target));
+    return atStart;
 }
 
 void DBExportManager::setRenamedHook(std::function<void()> hook)
@@ -282,12 +362,50 @@ QString DBExportManager::dbPath() const
     return getAgDbFilePath(m_instrumentConfig.getName(), m_agConfig.getName());
 }
 
+QString DBExportManager::audiogroup() const
+{
+    return QStringLiteral("%1 %2").arg(m_instrumentConfig.getName(), m_agConfig.getName());
+}
+
 void DBExportManager::unmark()
 {
-    if (!ExportMarker::remove(dbPath()))
-        KIV_LOG(3, "Export to %s ended, but its mark %s could not be removed\n",
-                qUtf8Printable(m_destinationPath),
-                qUtf8Printable(ExportMarker::pathFor(dbPath())));
+    if (m_earlierParts.isEmpty()) {
+        if (!ExportMarker::remove(dbPath()))
+            KIV_LOG(3, "Export to %s ended, but its mark %s could not be removed\n",
+                    qUtf8Printable(m_destinationPath),
+                    qUtf8Printable(ExportMarker::pathFor(dbPath())));
+        return;
+    }
+    // The first of them as an ended export's own, so that the next start still looks for
+    // each.
+    const LeftPart &first = m_earlierParts.first();
+    QList<QByteArray> details;
+    if (!first.identity.isEmpty())
+        details.append(first.identity);
+    details.append(kPartLeftBehind);
+    QStringList shown{QDir::toNativeSeparators(partPathOf(first.target))};
+    for (int i = 1; i < m_earlierParts.size(); ++i) {
+        details.append(earlierPartDetail(m_earlierParts.at(i)));
+        shown.append(QDir::toNativeSeparators(partPathOf(m_earlierParts.at(i).target)));
+    }
+    QString problem;
+    if (!ExportMarker::write(dbPath(), first.target, &problem, details))
+        KIV_LOG(3,
+                "Export to %s ended, but its mark %s could not keep the incomplete copies that "
+                "earlier exports left on their media (%s); the next start will not look for "
+                "\"%s\"\n",
+                qUtf8Printable(m_destinationPath), qUtf8Printable(ExportMarker::pathFor(dbPath())),
+                qUtf8Printable(problem), qUtf8Printable(shown.join(QStringLiteral("\", \""))));
+}
+
+void DBExportManager::removeEarlierParts()
+{
+    QList<LeftPart> stillLeft;
+    for (const LeftPart &part : qAsConst(m_earlierParts)) {
+        if (!removePartLeftBehind(audiogroup(), part, false))
+            stillLeft.append(part);
+    }
+    m_earlierParts = stillLeft;
 }
 
 int DBExportManager::getState() const
@@ -387,7 +505,7 @@ void DBExportManager::discardUnfinished()
     // removed file's identity, which a file system mounted again may give the target.
     const bool removed = removePart();
     if (removed)
-        ExportMarker::dropDetail(dbPath());
+        ExportMarker::dropDetail(dbPath(), m_partIdentity);
     KIV_LOG(2,
             "Export of %s %s to %s stopped before it finished: its audiogroup was removed or the "
             "program closed; %s %s\n",
@@ -497,6 +615,8 @@ QString DBExportManager::sideFileInTheWay() const
 
 void DBExportManager::createDestination()
 {
+    // Before anything is refused: an earlier export's file may be in this one's way.
+    removeEarlierParts();
     QString problem = sideFileInTheWay();
     // SQLite would take a journal beside the new file for its own. A file of the temporary
     // file's name is told by makePart.
@@ -509,7 +629,10 @@ void DBExportManager::createDestination()
         return;
     }
     // On disk before the temporary file: a kill from here on is told at the next start.
-    const bool marked = ExportMarker::write(dbPath(), m_destinationPath, &problem);
+    QList<QByteArray> earlier;
+    for (const LeftPart &part : qAsConst(m_earlierParts))
+        earlier.append(earlierPartDetail(part));
+    const bool marked = ExportMarker::write(dbPath(), m_destinationPath, &problem, earlier);
     if (!marked)
         KIV_LOG(3,
                 "Export to %s: its mark %s could not be written (%s); a kill during the copy "

@@ -7,12 +7,14 @@
 #include <InstrumentConfig.h>
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QtGlobal>
 
 #include <functional>
 
 class AAgDataModel;
+struct TransferMark;
 
 // An audiogroup's export of its latest configuration row, level-0 samples and events into
 // a new level-0-only database file: 30000 ms of sample time per controller cycle, each part
@@ -24,7 +26,8 @@ class AAgDataModel;
 // (its medium went away during the copy), it says where the file may be left.
 // A mark in the data folder tells the next start of an export that a kill or a close cut
 // short, and of a temporary file that an export which ended could not remove: the next start
-// removes it.
+// removes it, and so does the audiogroup's next export if the file is back by then; while it
+// is not, every later mark of the audiogroup keeps the note.
 class DBExportManager : public ADBExportManager
 {
 public:
@@ -71,6 +74,14 @@ public:
     // without its journals. Tells an export's temporary file whose identity a remount changed
     // (a stick, a network share, a reboot) from a user's file of its name.
     static bool isLeftOverExportFile(const QString &path);
+    // A temporary file that an export which ended, and said so, could not remove (its medium
+    // gone): the audiogroup's next export, or the next start, removes it once it is back.
+    struct LeftPart
+    {
+        QString target;
+        // fileIdentity of the file; empty when unknown.
+        QByteArray identity;
+    };
     // What an export's mark holds after the target's path, read from TransferMark::detail.
     struct MarkDetail
     {
@@ -80,8 +91,25 @@ public:
         // not be removed (its medium gone): the next start removes it, without telling the
         // export again.
         bool partLeftBehind = false;
+        // Such files of earlier exports of the audiogroup, which the export that marked since
+        // carried over.
+        QList<LeftPart> earlierParts;
     };
     static MarkDetail readMarkDetail(const QByteArray &detail);
+    // Every temporary file the mark says was left on a medium, its own export's first.
+    static QList<LeftPart> partsLeftBehind(const TransferMark &mark);
+    // What became of the temporary file of an export to target that ended before.
+    enum class LeftOver { None, Kept, Removed, NotRemoved };
+    // Removes that file when it is the one the export made (made, the identity its mark holds,
+    // if any) and no export writes it now: anything else of its name is the user's, and stays,
+    // told in the log. The identity tells only while the file system keeps its numbers; one
+    // remounted (a stick, a network share, a reboot) numbers its files afresh, and then what
+    // the file holds tells. Never one in the data folder.
+    static LeftOver removeLeftOver(const QString &target, const QByteArray &made);
+    // Removes such a file left on its medium when it is back, and says so in the log
+    // (audiogroup: "<meter> <audiogroup>"; atStart: it was left in the last run, and is not
+    // looked for again). False when it is still to be looked for.
+    static bool removePartLeftBehind(const QString &audiogroup, const LeftPart &part, bool atStart);
     // Called once an export's file has taken the target's name, before its mark goes: a test
     // ends the program there. An empty function removes it.
     static void setRenamedHook(std::function<void()> hook);
@@ -90,8 +118,13 @@ private:
     QString partPath() const;
     // The audiogroup's database, beside which the export's mark stands.
     QString dbPath() const;
-    // The export ended while the program runs: its mark goes.
+    // "<meter> <audiogroup>", as the log names it.
+    QString audiogroup() const;
+    // The export ended while the program runs: its mark goes, or keeps only the notes of
+    // temporary files that earlier exports left on their media.
     void unmark();
+    // Earlier exports' files that are back go, before the mark is written again.
+    void removeEarlierParts();
     void writeStep(AAgDataModel *source);
     // Why a side file of the target keeps the export from taking its place; empty when none
     // does. Asked before the copy starts too, so a long export does not fail only at its end.
@@ -156,4 +189,7 @@ private:
     QString m_problem;
     // The temporary file is another export's, which writes the target.
     bool m_anotherExportWrites = false;
+    // Temporary files that earlier exports of the audiogroup left on their media, noted in its
+    // mark when this export started; the mark keeps them.
+    QList<LeftPart> m_earlierParts;
 };

@@ -20,10 +20,13 @@ const char kDbPattern[] = "I__*_kivDb.db";
 
 using MarkPath = QString (*)(const QString &dbPath);
 
-bool writeMark(const QString &path, const QString &otherPath, QString *error)
+bool writeMark(const QString &path, const QString &otherPath, const QList<QByteArray> &details,
+               QString *error)
 {
     QFile file(path);
-    const QByteArray text = otherPath.toUtf8();
+    QByteArray text = otherPath.toUtf8();
+    for (const QByteArray &detail : details)
+        text += '\0' + detail;
     bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
                    file.write(text) == text.size() && file.flush();
     QString reason = file.errorString();
@@ -57,14 +60,17 @@ bool appendToMark(const QString &path, const QByteArray &detail, QString *error)
     return written;
 }
 
-bool cutDetail(const QString &path)
+bool cutDetail(const QString &path, const QByteArray &detail)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
         return false;
-    const int end = file.readAll().indexOf('\0');
+    const QByteArray text = file.readAll();
+    const QByteArray last = '\0' + detail;
+    if (!text.endsWith(last))
+        return false;
     // One truncation: a kill leaves the mark with its detail or without, never torn.
-    return end < 0 || (file.resize(end) && ::fsync(file.handle()) == 0);
+    return file.resize(text.size() - last.size()) && ::fsync(file.handle()) == 0;
 }
 
 bool removeMark(const QString &path)
@@ -76,6 +82,22 @@ bool removeMark(const QString &path)
     return QFile::remove(path) && syncFolderOf(path);
 }
 
+TransferMark readMark(const QString &markerPath, const QString &dbPath)
+{
+    TransferMark mark;
+    mark.markerPath = markerPath;
+    mark.dbPath = dbPath;
+    QFile file(markerPath);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray text = file.readAll();
+        const int end = text.indexOf('\0');
+        mark.otherPath = QString::fromUtf8(end < 0 ? text : text.left(end));
+        if (end >= 0)
+            mark.detail = text.mid(end + 1);
+    }
+    return mark;
+}
+
 QList<TransferMark> findMarks(MarkPath markPath)
 {
     QList<TransferMark> found;
@@ -84,18 +106,8 @@ QList<TransferMark> findMarks(MarkPath markPath)
                                                QDir::Files | QDir::Hidden, QDir::Name);
     const int suffixLength = markPath(QString()).size();
     for (const QString &name : names) {
-        TransferMark mark;
-        mark.markerPath = folder.filePath(name);
-        mark.dbPath = mark.markerPath.chopped(suffixLength);
-        QFile file(mark.markerPath);
-        if (file.open(QIODevice::ReadOnly)) {
-            const QByteArray text = file.readAll();
-            const int end = text.indexOf('\0');
-            mark.otherPath = QString::fromUtf8(end < 0 ? text : text.left(end));
-            if (end >= 0)
-                mark.detail = text.mid(end + 1);
-        }
-        found.append(mark);
+        const QString markerPath = folder.filePath(name);
+        found.append(readMark(markerPath, markerPath.chopped(suffixLength)));
     }
     return found;
 }
@@ -104,9 +116,9 @@ QList<TransferMark> findMarks(MarkPath markPath)
 
 template <QString (*markPath)(const QString &)>
 bool TransferMarker<markPath>::write(const QString &dbPath, const QString &otherPath,
-                                     QString *error)
+                                     QString *error, const QList<QByteArray> &details)
 {
-    return writeMark(pathFor(dbPath), otherPath, error);
+    return writeMark(pathFor(dbPath), otherPath, details, error);
 }
 
 template <QString (*markPath)(const QString &)>
@@ -117,15 +129,24 @@ bool TransferMarker<markPath>::addDetail(const QString &dbPath, const QByteArray
 }
 
 template <QString (*markPath)(const QString &)>
-bool TransferMarker<markPath>::dropDetail(const QString &dbPath)
+bool TransferMarker<markPath>::dropDetail(const QString &dbPath, const QByteArray &detail)
 {
-    return cutDetail(pathFor(dbPath));
+    return cutDetail(pathFor(dbPath), detail);
 }
 
 template <QString (*markPath)(const QString &)>
 bool TransferMarker<markPath>::remove(const QString &dbPath)
 {
     return removeMark(pathFor(dbPath));
+}
+
+template <QString (*markPath)(const QString &)>
+bool TransferMarker<markPath>::read(const QString &dbPath, Found *mark)
+{
+    if (!QFileInfo::exists(pathFor(dbPath)))
+        return false;
+    *mark = readMark(pathFor(dbPath), dbPath);
+    return true;
 }
 
 template <QString (*markPath)(const QString &)>

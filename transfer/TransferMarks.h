@@ -29,12 +29,16 @@ public:
     using Found = TransferMark;
 
     static QString pathFor(const QString &dbPath) { return markPath(dbPath); }
-    static bool write(const QString &dbPath, const QString &otherPath, QString *error);
+    // details go with the path in one write, each as addDetail would append it.
+    static bool write(const QString &dbPath, const QString &otherPath, QString *error,
+                      const QList<QByteArray> &details = {});
     // Appends detail to the mark written before, synced; a kill during it leaves the path.
     static bool addDetail(const QString &dbPath, const QByteArray &detail, QString *error);
-    // Cuts the detail off again, synced; the path stays.
-    static bool dropDetail(const QString &dbPath);
+    // Cuts detail off again when it is the last one the mark holds, synced; the rest stays.
+    static bool dropDetail(const QString &dbPath, const QByteArray &detail);
     static bool remove(const QString &dbPath);
+    // The mark of dbPath; false when there is none.
+    static bool read(const QString &dbPath, Found *mark);
     // Every mark of the kind in the data folder.
     static QList<Found> findAll();
 };
@@ -51,5 +55,6 @@ using ImportMarker = TransferMarker<importMarkPath>;
 // program runs (completed, failed or cancelled, or the audiogroup removed); a kill, or a close
 // during the copy, leaves it for the next start to tell. An export that ended but could not
 // remove its temporary file (its medium gone) leaves it too, noting that (its second detail,
-// DBExportManager::MarkDetail), for the next start to remove the file.
+// DBExportManager::MarkDetail), for the next start to remove the file; a later export of the
+// audiogroup carries such notes over into its own mark, written with its path.
 using ExportMarker = TransferMarker<exportMarkPath>;

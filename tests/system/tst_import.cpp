@@ -44,7 +44,9 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -805,19 +807,30 @@ private slots:
         // The target beside the test's files, or (a damaged mark) in the data folder.
         QTest::addColumn<bool>("inDataFolder");
         // What has the temporary file's name: "empty", "export" (an export's tables), "none",
-        // or a user's file.
+        // "locked" (an empty file that an export writes, of the identity the mark holds), or a
+        // user's file.
         QTest::addColumn<QString>("part");
         // The mark notes that an export which ended while the last run went on, and said so,
         // could not remove its temporary file (its medium gone).
         QTest::addColumn<bool>("leftBehind");
+        // The note is carried by a later export's mark, of an export to another file that did
+        // not finish.
+        QTest::addColumn<bool>("carried");
         QTest::addColumn<bool>("removed");
-        QTest::newRow("an empty file, remounted") << false << "empty" << false << true;
-        QTest::newRow("an empty file in the data folder") << true << "empty" << false << false;
+        QTest::newRow("an empty file, remounted") << false << "empty" << false << false << true;
+        QTest::newRow("an empty file in the data folder")
+            << true << "empty" << false << false << false;
         QTest::newRow("a failed export's file back on its medium")
-            << false << "export" << true << true;
-        QTest::newRow("a failed export's file not back") << false << "none" << true << false;
+            << false << "export" << true << false << true;
+        QTest::newRow("a failed export's file not back")
+            << false << "none" << true << false << false;
         QTest::newRow("a user's file where a failed export left its own")
-            << false << "user" << true << false;
+            << false << "user" << true << false << false;
+        QTest::newRow("a failed export's file back, noted by a later one that did not finish")
+            << false << "export" << true << true << true;
+        // The number the mark holds given again, to a file that another export writes now.
+        QTest::newRow("a file of the mark's identity that an export writes")
+            << false << "locked" << false << false << false;
     }
     // The start's look at unfinished exports: it removes a temporary file it knows as the
     // export's (where a remount changed its identity, by what it holds), never one in the data
@@ -828,11 +841,12 @@ private slots:
         QFETCH(bool, inDataFolder);
         QFETCH(QString, part);
         QFETCH(bool, leftBehind);
+        QFETCH(bool, carried);
         QFETCH(bool, removed);
         const QString target = inDataFolder ? getDataFolderFilePath(QStringLiteral("export.db"))
                                             : file(QStringLiteral("export.db"));
         const QString partPath = DBExportManager::partPathOf(target);
-        if (part == QLatin1String("empty")) {
+        if (part == QLatin1String("empty") || part == QLatin1String("locked")) {
             QVERIFY(writeFile(partPath, QByteArray()));
         } else if (part == QLatin1String("export")) {
             AAgDataModel made;
@@ -841,29 +855,46 @@ private slots:
         } else if (part == QLatin1String("user")) {
             QVERIFY(writeFile(partPath, "a user's notes"));
         }
-        auto cleanUp = qScopeGuard([&] { QFile::remove(partPath); });
-        // In the data folder the identity the mark holds is the file's own.
-        const QByteArray identity =
-            inDataFolder ? DBExportManager::fileIdentity(partPath) : QByteArray("0:0");
+        // As another export holds the file it writes.
+        const int writing = part == QLatin1String("locked")
+                                ? ::open(QFile::encodeName(partPath).constData(), O_RDONLY)
+                                : -1;
+        QVERIFY(part != QLatin1String("locked") || ::flock(writing, LOCK_EX) == 0);
+        auto cleanUp = qScopeGuard([&] {
+            if (writing >= 0)
+                ::close(writing);
+            QFile::remove(partPath);
+        });
+        // In the data folder, or where an export writes, the identity the mark holds is the
+        // file's own.
+        const QByteArray identity = inDataFolder || part == QLatin1String("locked")
+                                        ? DBExportManager::fileIdentity(partPath)
+                                        : QByteArray("0:0");
         const QString db = importedPath(kStudio, kMain);
-        QVERIFY(ExportMarker::write(db, target, nullptr));
-        QVERIFY(ExportMarker::addDetail(db, identity, nullptr));
-        if (leftBehind)
+        // The later export's target, beside; its temporary file is gone.
+        const QString unfinished = carried ? file(QStringLiteral("later.db")) : target;
+        QVERIFY(ExportMarker::write(
+            db, unfinished, nullptr,
+            carried ? QList<QByteArray>{"left behind " + identity + ' ' + target.toUtf8()}
+                    : QList<QByteArray>()));
+        QVERIFY(ExportMarker::addDetail(db, carried ? QByteArray("0:1") : identity, nullptr));
+        if (leftBehind && !carried)
             QVERIFY(ExportMarker::addDetail(db, "left behind", nullptr));
         KivTest::CapturedLog *log = KivTest::captureLog();
         const int logged = log->lines().size();
 
         const QString shown = QDir::toNativeSeparators(target);
         const QString told =
-            leftBehind ? QString()
-                       : QStringLiteral("The export of %1 %2 to \"%3\" did not finish: KIV ended "
-                                        "during the copy. \"%3\" was not written%4. Please export "
-                                        "the audiogroup again.")
-                             .arg(kStudio, kMain, shown,
-                                  removed ? QStringLiteral(", and its incomplete copy \"%1.part\" "
-                                                           "was removed")
-                                                .arg(shown)
-                                          : QString());
+            leftBehind && !carried
+                ? QString()
+                : QStringLiteral("The export of %1 %2 to \"%3\" did not finish: KIV ended "
+                                 "during the copy. \"%3\" was not written%4. Please export the "
+                                 "audiogroup again.")
+                      .arg(kStudio, kMain, QDir::toNativeSeparators(unfinished),
+                           removed && !carried ? QStringLiteral(", and its incomplete copy "
+                                                                "\"%1.part\" was removed")
+                                                     .arg(shown)
+                                               : QString());
         QCOMPARE(UnfinishedExports::clear(config()), told);
         QCOMPARE(QFileInfo::exists(partPath), !removed && part != QLatin1String("none"));
         QVERIFY(!QFileInfo::exists(ExportMarker::pathFor(db)));

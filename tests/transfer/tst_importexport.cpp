@@ -24,6 +24,7 @@
 #include <QtTest>
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -645,6 +646,9 @@ private slots:
         // Only what the program did not finish is left marked for the next start.
         QTest::newRow("the program closes during the copy")
             << "close" << QString() << false << QStringList();
+        // The note of a file that an earlier export left on its medium stays for the next start.
+        QTest::newRow("the program closes during a copy that keeps an earlier export's note")
+            << "close, noted" << QString() << false << QStringList();
         QTest::newRow("the audiogroup is removed during the copy")
             << "removal" << QString() << false << QStringList();
         QTest::newRow("the store cannot be read")
@@ -709,15 +713,20 @@ private slots:
                "export. @ was not written."
             << false << QStringList();
         // Its file system unmounted (lazily, or a stick pulled): the file lives on out of reach,
-        // and its mark stays for the next start to remove it once the medium is back.
-        QTest::newRow("the target's medium unmounted during the copy")
-            << "unmounted"
-            << "Export operation failed because: @.part went out of reach during the export (its "
-               "medium was removed or unmounted, or the file was moved), and could not dispose "
-               "export incomplete database @.part. @ was not written. The incomplete database "
-               "may be left on the medium as @.part; the next start of KIV removes it if it finds "
-               "it there."
-            << false << QStringList();
+        // and its mark stays for the next start to remove it once the medium is back, or for the
+        // audiogroup's next export, which keeps the note while it is not.
+        const char *const outOfReach =
+            "Export operation failed because: @.part went out of reach during the export (its "
+            "medium was removed or unmounted, or the file was moved), and could not dispose "
+            "export incomplete database @.part. @ was not written. The incomplete database may "
+            "be left on the medium as @.part; the next start of KIV removes it if it finds it "
+            "there.";
+        QTest::newRow("the target's medium unmounted during the copy, exported again once back")
+            << "unmounted" << outOfReach << false << QStringList();
+        QTest::newRow("the target's medium unmounted, exported to another file before it is back")
+            << "unmounted, another file" << outOfReach << false << QStringList();
+        QTest::newRow("the target's medium unmounted, exported again over a user's file")
+            << "unmounted, a user's file" << outOfReach << false << QStringList();
     }
     void exportEndsWithoutAPartialFile()
     {
@@ -749,12 +758,17 @@ private slots:
         }
         DBExportManager manager;
         const qint64 from = kind == QLatin1String("empty") ? 0 : kT0;
+        const QString earlier = file(QStringLiteral("earlier.db"));
+        if (kind == QLatin1String("close, noted"))
+            QVERIFY(ExportMarker::write(getAgDbFilePath(kInstrument, kSource), earlier, nullptr,
+                                        {"0:0", "left behind"}));
         QCOMPARE(manager.startExport(ic, AgConfig(kSource), from, kT0 + 299900, target), 0);
         AAgDataModel *read = kind == QLatin1String("nosource") ? nullptr : &source;
         const QString mark = exportMarkPath(getAgDbFilePath(kInstrument, kSource));
-        const bool stopped = kind == QLatin1String("close") || kind == QLatin1String("removal");
+        const bool closed = kind.startsWith(QLatin1String("close"));
+        const bool stopped = closed || kind == QLatin1String("removal");
         const bool during = kind == QLatin1String("during") || kind == QLatin1String("replaced");
-        const bool unmounted = kind == QLatin1String("unmounted");
+        const bool unmounted = kind.startsWith(QLatin1String("unmounted"));
         if (kind == QLatin1String("cancel") || stopped || during ||
             kind == QLatin1String("folder") || unmounted || disk) {
             for (int i = 0; i < 5; ++i)
@@ -776,24 +790,37 @@ private slots:
         }
         if (kind == QLatin1String("folder"))
             QVERIFY(QDir(folder).removeRecursively());
-        // The file is still open and named, only no longer at its path.
-        const QString away = folder + QStringLiteral("-away");
-        if (unmounted)
-            QVERIFY(QDir().rename(folder, away));
+        // As on a file system unmounted lazily: the file lives on, open, under a name the
+        // system does not give for it, and none at its path.
+        const QString held = file(QStringLiteral("held"));
+        const QString partPath = target + QStringLiteral(".part");
+        if (unmounted) {
+            QCOMPARE(::link(QFile::encodeName(partPath).constData(),
+                            QFile::encodeName(held).constData()),
+                     0);
+            QVERIFY(QFile::remove(partPath));
+        }
         if (disk)
             disk->fill();
         if (stopped) {
-            if (kind == QLatin1String("close"))
+            if (closed)
                 manager.reset();
             else
                 manager.resetForRemoval();
-            QCOMPARE(QFileInfo::exists(mark), kind == QLatin1String("close"));
+            QCOMPARE(QFileInfo::exists(mark), closed);
             QVERIFY(!QFileInfo::exists(target + QStringLiteral(".part")));
             // The next start tells it as not finished, whatever file takes the removed one's
             // identity meanwhile.
-            for (const TransferMark &left : ExportMarker::findAll())
-                QCOMPARE(left.detail, QByteArray());
-            QVERIFY(QFile::remove(mark) || kind != QLatin1String("close"));
+            for (const TransferMark &left : ExportMarker::findAll()) {
+                QCOMPARE(left.otherPath, target);
+                QCOMPARE(DBExportManager::readMarkDetail(left.detail).partIdentity, QByteArray());
+                const QList<DBExportManager::LeftPart> noted =
+                    DBExportManager::partsLeftBehind(left);
+                QCOMPARE(noted.size(), kind == QLatin1String("close, noted") ? 1 : 0);
+                QVERIFY(noted.isEmpty() ||
+                        (noted.first().target == earlier && noted.first().identity == "0:0"));
+            }
+            QVERIFY(QFile::remove(mark) || !closed);
             source.close();
             return;
         }
@@ -810,19 +837,68 @@ private slots:
             QVERIFY(!kept.exists() || (kept.open(QIODevice::ReadOnly) &&
                                        kept.readAll() == QByteArray("a file of the user's")));
         }
-        QCOMPARE(QFileInfo::exists(folder), kind != QLatin1String("folder") && !unmounted);
+        QCOMPARE(QFileInfo::exists(folder), kind != QLatin1String("folder"));
         QCOMPARE(QFileInfo::exists(mark), unmounted);
         if (unmounted) {
-            const QString left = away + QStringLiteral("/export.db.part");
-            const QList<TransferMark> marks = ExportMarker::findAll();
-            QCOMPARE(marks.size(), 1);
-            QCOMPARE(marks.first().otherPath, target);
-            const DBExportManager::MarkDetail detail =
-                DBExportManager::readMarkDetail(marks.first().detail);
-            QVERIFY(detail.partLeftBehind);
-            QCOMPARE(detail.partIdentity, DBExportManager::fileIdentity(left));
-            QVERIFY(DBExportManager::isLeftOverExportFile(left));
-            QVERIFY(QFile::remove(mark));
+            const QByteArray identity = DBExportManager::fileIdentity(held);
+            const auto noted = [&] {
+                const QList<TransferMark> marks = ExportMarker::findAll();
+                QCOMPARE(marks.size(), 1);
+                const QList<DBExportManager::LeftPart> left =
+                    DBExportManager::partsLeftBehind(marks.first());
+                QCOMPARE(left.size(), 1);
+                QCOMPARE(left.first().target, target);
+                QCOMPARE(left.first().identity, identity);
+            };
+            noted();
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY(DBExportManager::isLeftOverExportFile(held));
+            // Its medium back, or still away with a file of the user's in its place.
+            if (kind == QLatin1String("unmounted")) {
+                QCOMPARE(::link(QFile::encodeName(held).constData(),
+                                QFile::encodeName(partPath).constData()),
+                         0);
+                QVERIFY(QFile::remove(held));
+            } else if (kind == QLatin1String("unmounted, a user's file")) {
+                QVERIFY(writeFile(partPath, QByteArray("a file of the user's")));
+            }
+            const QString again = kind == QLatin1String("unmounted, another file")
+                                      ? folder + QStringLiteral("/another.db")
+                                      : target;
+            const KivTest::CapturedLog *told = KivTest::captureLog();
+            const int before = told->lines().size();
+            DBExportManager retry;
+            QCOMPARE(retry.startExport(ic, AgConfig(kSource), kT0, kT0 + 299900, again), 0);
+            QVERIFY(runExport(retry, read));
+            const QString logged = told->lines().mid(before).join(QString());
+            if (kind == QLatin1String("unmounted, a user's file")) {
+                QCOMPARE(retry.getMessage(),
+                         QStringLiteral("Export operation was failed because: Could not create "
+                                        "the export database at the specified location: %1.part "
+                                        "is in the way of the export's file and was left as it "
+                                        "is. %1 was not written.")
+                             .arg(target));
+                QFile users(partPath);
+                QVERIFY(users.open(QIODevice::ReadOnly));
+                QCOMPARE(users.readAll(), QByteArray("a file of the user's"));
+            } else {
+                QCOMPARE(retry.getMessage(),
+                         QStringLiteral("Export operation completed successfully: %1").arg(again));
+            }
+            // Until the file the first export left is seen back, every later mark notes it.
+            if (kind == QLatin1String("unmounted")) {
+                QVERIFY(!QFileInfo::exists(mark));
+                QVERIFY(!QFileInfo::exists(partPath));
+                QVERIFY2(logged.contains(QStringLiteral("Export: the incomplete copy \"%1.part\" "
+                                                        "that the export of %2 %3 to \"%1\" "
+                                                        "left on its medium earlier was removed")
+                                             .arg(target, kInstrument, kSource)),
+                         qPrintable(logged));
+            } else {
+                noted();
+                QVERIFY(QFile::remove(mark));
+            }
         }
         if (log) {
             const QString full = QStringLiteral("database or disk is full");
