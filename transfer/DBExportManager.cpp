@@ -71,8 +71,10 @@ bool syncFile(const QString &path, QString *problem)
 }
 
 // What becomes of a temporary file the export could not remove, said after the result.
-QString partLeftText(const QString &part, bool outOfReach, bool toNextStart)
+QString partLeftText(const QString &part, bool outOfReach, const QString &movedTo, bool toNextStart)
 {
+    if (!movedTo.isEmpty())
+        return QStringLiteral(" The incomplete database is left as %1.").arg(movedTo);
     const QString where =
         outOfReach
             ? QStringLiteral(" The incomplete database may be left on the medium as %1").arg(part)
@@ -481,14 +483,28 @@ bool DBExportManager::leavePartToNextStart()
     return ExportMarker::addDetail(dbPath(), QByteArray(kPartLeftBehind), nullptr);
 }
 
+QString DBExportManager::partMovedTo() const
+{
+    // The path the system gives the open file now: where it was moved to, or, on a file system
+    // unmounted lazily, its path within that one, which leads elsewhere or nowhere.
+    if (m_partLock < 0)
+        return QString();
+    const QString now = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(m_partLock));
+    return !now.isEmpty() && fileIdentity(now) == m_partIdentity ? now : QString();
+}
+
 QString DBExportManager::partGone() const
 {
     if (fileIdentity(partPath()) == m_partIdentity)
         return QString();
-    if (partOutOfReach())
+    if (partOutOfReach()) {
+        const QString movedTo = partMovedTo();
+        if (!movedTo.isEmpty())
+            return QStringLiteral("%1 was moved to %2 during the export").arg(partPath(), movedTo);
         return QStringLiteral("%1 went out of reach during the export (its medium was removed "
                               "or unmounted, or the file was moved)")
             .arg(partPath());
+    }
     const QString folder = QFileInfo(partPath()).absolutePath();
     if (!QFileInfo(folder).isDir())
         return QStringLiteral("the folder %1 was removed during the export").arg(folder);
@@ -802,16 +818,17 @@ void DBExportManager::dispose()
     // The target was never touched: only the temporary file goes.
     const bool made = m_partMade;
     const bool outOfReach = partOutOfReach();
+    const QString movedTo = outOfReach ? partMovedTo() : QString();
     const bool removed = removePart();
     // The removal on the disk before the mark goes, as in finishFile.
     if (made && removed)
         syncFolderOf(partPath());
     // A temporary file left where it could not be removed (its medium gone) is the next
-    // start's to remove, once it is back: its mark stays.
-    const bool leftToNextStart = !removed && leavePartToNextStart();
+    // start's to remove, once it is back: its mark stays. One moved elsewhere is told where.
+    const bool leftToNextStart = !removed && movedTo.isEmpty() && leavePartToNextStart();
     if (!leftToNextStart)
         unmark();
-    const QString left = partLeftText(partPath(), outOfReach, leftToNextStart);
+    const QString left = partLeftText(partPath(), outOfReach, movedTo, leftToNextStart);
     if (m_error) {
         m_failed = true;
         const QString cause = m_message;

@@ -138,6 +138,9 @@ private:
     // The export's file is no longer at its path but still exists (its file system unmounted,
     // a stick pulled, or the file moved): it cannot be removed from here.
     bool partOutOfReach() const;
+    // Where the export's file was moved to, when the system can still reach it there; empty
+    // when not (its medium gone).
+    QString partMovedTo() const;
     // The mark stays for the next start, noting that the end was told: true when it does.
     bool leavePartToNextStart();
     // The whole file in the target's place.

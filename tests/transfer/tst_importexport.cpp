@@ -727,6 +727,14 @@ private slots:
             << "unmounted, another file" << outOfReach << false << QStringList();
         QTest::newRow("the target's medium unmounted, exported again over a user's file")
             << "unmounted, a user's file" << outOfReach << false << QStringList();
+        // Where it is now, as the system still reaches it there.
+        QTest::newRow("the target's folder moved during the copy")
+            << "moved"
+            << "Export operation failed because: @.part was moved to @folder-away/export.db.part "
+               "during the export, and could not dispose export incomplete database @.part. @ "
+               "was not written. The incomplete database is left as "
+               "@folder-away/export.db.part."
+            << false << QStringList();
     }
     void exportEndsWithoutAPartialFile()
     {
@@ -769,8 +777,9 @@ private slots:
         const bool stopped = closed || kind == QLatin1String("removal");
         const bool during = kind == QLatin1String("during") || kind == QLatin1String("replaced");
         const bool unmounted = kind.startsWith(QLatin1String("unmounted"));
+        const bool moved = kind == QLatin1String("moved");
         if (kind == QLatin1String("cancel") || stopped || during ||
-            kind == QLatin1String("folder") || unmounted || disk) {
+            kind == QLatin1String("folder") || unmounted || moved || disk) {
             for (int i = 0; i < 5; ++i)
                 manager.process(0, read);
             QVERIFY(QFileInfo::exists(target + QStringLiteral(".part")));
@@ -790,6 +799,9 @@ private slots:
         }
         if (kind == QLatin1String("folder"))
             QVERIFY(QDir(folder).removeRecursively());
+        const QString away = folder + QStringLiteral("-away");
+        if (moved)
+            QVERIFY(QDir().rename(folder, away));
         // As on a file system unmounted lazily: the file lives on, open, under a name the
         // system does not give for it, and none at its path.
         const QString held = file(QStringLiteral("held"));
@@ -837,8 +849,11 @@ private slots:
             QVERIFY(!kept.exists() || (kept.open(QIODevice::ReadOnly) &&
                                        kept.readAll() == QByteArray("a file of the user's")));
         }
-        QCOMPARE(QFileInfo::exists(folder), kind != QLatin1String("folder"));
+        QCOMPARE(QFileInfo::exists(folder), kind != QLatin1String("folder") && !moved);
         QCOMPARE(QFileInfo::exists(mark), unmounted);
+        if (moved)
+            QVERIFY(
+                DBExportManager::isLeftOverExportFile(away + QStringLiteral("/export.db.part")));
         if (unmounted) {
             const QByteArray identity = DBExportManager::fileIdentity(held);
             const auto noted = [&] {
