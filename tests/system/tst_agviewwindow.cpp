@@ -45,6 +45,9 @@ namespace {
 
 const QString kStudio = QStringLiteral("Studio");
 const QString kProgram = QStringLiteral("Program 1");
+// How long the meter's current program has run when the test starts: long enough for the
+// markers to be moved within it, short of its end by far more than the test takes.
+constexpr qint64 kProgramRunMs = 30000;
 
 // What the controller last sent the window.
 struct Seen
@@ -121,6 +124,12 @@ void TestAgViewWindow::initTestCase()
     (*m_meter)->setPassword(QStringLiteral("pw"));
     (*m_meter)->setAudioGroupNames({kProgram});
     (*m_meter)->setHistoryMs(120000);
+    // The meter's clock runs behind this computer's by what puts the start of its current
+    // program kProgramRunMs before the test's start, wherever the wall clock stands in one.
+    const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    const qint64 behind =
+        now - MeterSignal::programStart(kProgram, now - kProgramRunMs) - kProgramRunMs;
+    (*m_meter)->setClock([behind] { return QDateTime::currentMSecsSinceEpoch() - behind; });
     QVERIFY2(m_meter->listen(0), qPrintable((*m_meter)->errorString()));
 
     SystemConfig config;
@@ -311,6 +320,7 @@ void TestAgViewWindow::markersShowTheirIntegratedLoudness()
     QTRY_VERIFY_WITH_TIMEOUT(m_seen.programType == 2 && m_seen.calculationStart == m_seen.markerA &&
                                  m_seen.integrated > -999.0,
                              10000);
+    QCOMPARE(m_seen.markerA, MeterSignal::programStart(kProgram, m_seen.markerB));
     QVERIFY(nextSnapshots());
     QVERIFY(toggle->isChecked());
     QVERIFY(m_view->findChild<NUVCustomPlot *>()->selector()->isVisible());
@@ -320,10 +330,9 @@ void TestAgViewWindow::markersShowTheirIntegratedLoudness()
     KivTest::saveShot(m_view, QStringLiteral("agview-markers"));
 
     // Marker A moved later: calculated again from there.
-    // A program that began a moment ago is short: move A by what the 3000 ms gap leaves.
-    const qint64 shift = qMin<qint64>(10000, (m_seen.markerB - m_seen.markerA - 3000) / 2);
-    QVERIFY2(shift > 0, qPrintable(QString::number(m_seen.markerB - m_seen.markerA)));
-    const qint64 newA = m_seen.markerA + shift;
+    QVERIFY2(m_seen.markerB - m_seen.markerA >= kProgramRunMs,
+             qPrintable(QString::number(m_seen.markerB - m_seen.markerA)));
+    const qint64 newA = m_seen.markerA + 10000;
     emit m_view->findChild<NUVCustomPlot *>()->markersPositionChanged(newA, m_seen.markerB);
     QTRY_VERIFY_WITH_TIMEOUT(m_seen.calculationStart >= newA && m_seen.integrated > -999.0, 10000);
     QVERIFY(nextSnapshots());
