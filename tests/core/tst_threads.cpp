@@ -197,9 +197,9 @@ private slots:
         QFETCH(bool, logged);
         QFETCH(bool, shown);
         const auto child = KivTest::runChild(scenario, 15000);
-        QVERIFY(child.finished);
-        QCOMPARE(child.exitStatus, QProcess::NormalExit);
-        QCOMPARE(child.exitCode, kFatalExitCode);
+        KIV_VERIFY_CHILD(child.finished && child.exitStatus == QProcess::NormalExit &&
+                             child.exitCode == kFatalExitCode,
+                         child);
         QVERIFY(!shown || child.err.contains("Fatal Error\nKiv.exe has encountered a problem and needs to "
                                    "close.\nIf the problem persists, please contact us.\n"));
         QFile log(getDataFolderFilePath(QStringLiteral("log.txt")));
@@ -243,8 +243,7 @@ private slots:
     {
         removeDumps();
         const auto child = KivTest::runChild(QStringLiteral("segv"));
-        QVERIFY(child.finished);
-        QCOMPARE(child.exitStatus, QProcess::CrashExit);
+        KIV_VERIFY_CHILD(child.finished && child.exitStatus == QProcess::CrashExit, child);
         const QByteArray dump = readDump();
         QVERIFY2(dump.contains("signal: 11 (SIGSEGV)"), dump.left(200).constData());
         const QByteArray page = child.out.trimmed().mid(5);
@@ -273,8 +272,7 @@ private slots:
         QFETCH(QByteArray, expected);
         removeDumps();
         const auto child = KivTest::runChild(scenario);
-        QVERIFY(child.finished);
-        QCOMPARE(child.exitStatus, QProcess::CrashExit);
+        KIV_VERIFY_CHILD(child.finished && child.exitStatus == QProcess::CrashExit, child);
         QVERIFY2(readDump().contains(expected), readDump().left(300).constData());
     }
 
@@ -285,8 +283,7 @@ private slots:
         const auto child = KivTest::runChild(QStringLiteral("segv-nofolder"), 30000,
                                              {QStringLiteral("HOME=") + home,
                                               QStringLiteral("XDG_CONFIG_HOME=") + home + "/.config"});
-        QVERIFY(child.finished);
-        QCOMPARE(child.exitStatus, QProcess::CrashExit);
+        KIV_VERIFY_CHILD(child.finished && child.exitStatus == QProcess::CrashExit, child);
         QVERIFY(!QDir(home).exists());
     }
 

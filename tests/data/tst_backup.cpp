@@ -383,11 +383,7 @@ private slots:
         while (!done) {
             ++rounds;
             QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("KIV_CHILD_SCENARIO"), QStringLiteral("backup"));
-            child.setProcessEnvironment(env);
-            child.start(QCoreApplication::applicationFilePath(), QStringList());
-            QVERIFY(child.waitForStarted(10000));
+            QVERIFY(KivTest::startChild(child, QStringLiteral("backup")));
             const int before = acknowledged.size();
             auto readLines = [&] {
                 while (child.canReadLine()) {
@@ -399,8 +395,7 @@ private slots:
             // Killed at a random moment of its backups, then left to finish after 10 kills.
             // Some kills wait for a first program to be done: on a busy machine a kill timed
             // from the start alone may come too early every time.
-            QVERIFY2(child.canReadLine() || child.waitForReadyRead(30000),
-                     child.readAllStandardError().constData());
+            KIV_VERIFY_CHILD(child.canReadLine() || child.waitForReadyRead(30000), child);
             if (rounds <= 10 && (rounds <= 2 || random.bounded(2) == 0)) {
                 readLines();
                 while (acknowledged.size() == before && child.waitForReadyRead(30000))
@@ -410,9 +405,9 @@ private slots:
                 done = child.waitForFinished(rounds > 10 ? 60000 : random.bounded(0, window));
             }
             if (done)
-                QCOMPARE(child.exitCode(), 0);
+                KIV_VERIFY_CHILD(child.exitCode() == 0, child);
             else if (rounds > 10)
-                QFAIL("the last run did not finish");
+                QFAIL(("the last run did not finish: " + KivTest::childFailure(child)).constData());
             else
                 child.kill();
             QVERIFY(child.state() == QProcess::NotRunning || child.waitForFinished(10000));

@@ -1224,11 +1224,7 @@ private slots:
         while (rounds < 30 && clock.elapsed() < 12000) {
             ++rounds;
             QProcess child;
-            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert(QStringLiteral("KIV_CHILD_SCENARIO"), QStringLiteral("writer"));
-            child.setProcessEnvironment(env);
-            child.start(QCoreApplication::applicationFilePath(), QStringList());
-            QVERIFY(child.waitForStarted(10000));
+            QVERIFY(KivTest::startChild(child, QStringLiteral("writer")));
             // Killed only once it has stored a batch, so that a slow machine still kills a
             // writer at work rather than one still starting.
             QByteArray out;
@@ -1238,8 +1234,7 @@ private slots:
                    child.state() == QProcess::Running)
                 if (child.waitForReadyRead(1000))
                     out += child.readAllStandardOutput();
-            QVERIFY2(!child.waitForFinished(random.bounded(50, 500)),
-                     child.readAllStandardError().constData());
+            KIV_VERIFY_CHILD(!child.waitForFinished(random.bounded(50, 500)), child);
             child.kill();
             QVERIFY(child.waitForFinished(10000));
             out += child.readAllStandardOutput();

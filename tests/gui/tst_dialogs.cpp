@@ -448,9 +448,9 @@ void TestDialogs::closingDialogEndsProcess()
     QFETCH(int, exitCode);
     QFETCH(QByteArray, output);
     const KivTest::ChildResult result = KivTest::runChild(scenario);
-    QVERIFY2(result.finished, result.err.constData());
-    QCOMPARE(result.exitStatus, QProcess::NormalExit);
-    QCOMPARE(result.exitCode, exitCode);
+    KIV_VERIFY_CHILD(result.finished && result.exitStatus == QProcess::NormalExit &&
+                         result.exitCode == exitCode,
+                     result);
     QCOMPARE(result.out, output);
 }
 

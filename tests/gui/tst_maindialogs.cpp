@@ -464,7 +464,7 @@ void TestMainDialogs::goToTimeIsUtc()
     const qint64 before = QDateTime::currentMSecsSinceEpoch();
     const KivTest::ChildResult child =
         KivTest::runChild(QStringLiteral("goToTime"), 30000, {QStringLiteral("TZ=") + zone});
-    QVERIFY2(child.finished && child.exitCode == 0, child.err.constData());
+    KIV_VERIFY_CHILD(child.finished && child.exitCode == 0, child);
     const QString out = QString::fromLocal8Bit(child.out).trimmed();
     const QStringList fields = out.split(QLatin1Char(' '));
     QVERIFY2(fields.size() >= 3, qPrintable(out));

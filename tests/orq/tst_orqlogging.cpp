@@ -388,7 +388,7 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("log.txt"));
         const auto child = KivTest::runChild(scenario, 15000,
                                              {QStringLiteral("KIV_LOG_PATH=") + path});
-        QCOMPARE(child.exitCode, 0);
+        KIV_VERIFY_CHILD(child.finished && child.exitCode == 0, child);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll().count(entry), count);
@@ -488,7 +488,7 @@ private slots:
         }
         const auto child = KivTest::runChild(QStringLiteral("restart"), 30000,
                                              {QStringLiteral("KIV_LOG_PATH=") + path});
-        QCOMPARE(child.exitCode, 0);
+        KIV_VERIFY_CHILD(child.finished && child.exitCode == 0, child);
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray content = file.readAll();

@@ -2,13 +2,16 @@
 
 #include <ORQLogging.h>
 
+#include <QAtomicInt>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -90,7 +93,7 @@ bool rowRunsInChild(bool largerText, int logicalDpi, const QStringList &extraEnv
                         QString::fromLatin1(QTest::currentDataTag());
     const ChildResult child = runChild(row, 60000, extraEnv);
     if (!child.finished || child.exitCode != 0)
-        QTest::qFail((child.out + child.err).constData(), __FILE__, __LINE__);
+        QTest::qFail(childFailure(child).constData(), __FILE__, __LINE__);
     return true;
 }
 
@@ -160,10 +163,101 @@ CapturedLog *captureLog()
     return log;
 }
 
-ChildResult runChild(const QString &scenario, int timeoutMs, const QStringList &extraEnv)
+namespace {
+
+const char kSanitizerLogProperty[] = "kivSanitizerLog";
+
+// Where a child's sanitizers write: "<prefix>.<pid>" for it and each process it starts.
+QString nextSanitizerLogPrefix()
 {
-    ChildResult result;
-    QProcess process;
+    static QTemporaryDir dir;
+    static QAtomicInt count;
+    return dir.filePath(QStringLiteral("child-%1").arg(count.fetchAndAddRelaxed(1)));
+}
+
+QByteArray sanitizerReports(const QString &prefix)
+{
+    QByteArray reports;
+    const QFileInfo base(prefix);
+    for (const QFileInfo &report :
+         base.dir().entryInfoList({base.fileName() + QStringLiteral(".*")}, QDir::Files)) {
+        QFile file(report.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            reports += file.readAll();
+    }
+    return reports;
+}
+
+QByteArray exitText(QProcess::ExitStatus status, int code, bool finished)
+{
+    if (!finished)
+        return "the child has not ended";
+    if (status == QProcess::CrashExit)
+        return "the child crashed (signal " + QByteArray::number(code) + ")";
+    return "the child exited with code " + QByteArray::number(code);
+}
+
+// What a child wrote: its end where it is long (a test's log lines), and the sanitizers'
+// reports whole.
+QByteArray accountOf(const QByteArray &out, const char *outName, const QByteArray &err,
+                     const QByteArray &reports)
+{
+    constexpr int kShown = 16000;
+    QByteArray account;
+    const QPair<const char *, QByteArray> parts[] = {{outName, out}, {"its stderr", err}};
+    for (const auto &part : parts) {
+        if (part.second.size() > kShown)
+            account += QByteArray(part.first) + ", its end:\n..." + part.second.right(kShown);
+        else if (!part.second.isEmpty())
+            account += QByteArray(part.first) + ":\n" + part.second;
+        if (!part.second.isEmpty())
+            account += '\n';
+    }
+    if (!reports.isEmpty())
+        account += "its sanitizers' reports:\n" + reports;
+    return account;
+}
+
+QByteArray tellFailure(QByteArray ended, const QByteArray &account, const QByteArray &reports)
+{
+    const QByteArray text =
+        "--- " + ended + " ---\n" + account + "--- end of the child's account ---\n";
+    fwrite(text.constData(), 1, size_t(text.size()), stderr);
+    fflush(stderr);
+    // The sanitizers end each report with a summary line.
+    for (const QByteArray &line : reports.split('\n')) {
+        if (line.startsWith("SUMMARY: "))
+            ended += "; " + line;
+    }
+    return ended + " (what it wrote is on stderr)";
+}
+
+} // namespace
+
+QByteArray childFailure(const ChildResult &child)
+{
+    return tellFailure(exitText(child.exitStatus, child.exitCode, child.finished),
+                       accountOf(child.out, "its stdout", child.err, child.sanitizerReports),
+                       child.sanitizerReports);
+}
+
+QByteArray childFailure(QProcess &process)
+{
+    const QByteArray ended = exitText(process.exitStatus(), process.exitCode(),
+                                      process.state() == QProcess::NotRunning);
+    const bool merged = process.processChannelMode() == QProcess::MergedChannels;
+    const QByteArray reports =
+        sanitizerReports(process.property(kSanitizerLogProperty).toString());
+    return tellFailure(ended,
+                       accountOf(process.readAllStandardOutput(),
+                                 merged ? "its output" : "its stdout",
+                                 process.readAllStandardError(), reports),
+                       reports);
+}
+
+bool startChild(QProcess &process, const QString &scenario, const QStringList &extraEnv,
+                const QStringList &arguments)
+{
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("KIV_CHILD_SCENARIO"), scenario);
     for (const QString &entry : extraEnv) {
@@ -171,9 +265,24 @@ ChildResult runChild(const QString &scenario, int timeoutMs, const QStringList &
         if (eq > 0)
             env.insert(entry.left(eq), entry.mid(eq + 1));
     }
+    // The last setting of an option wins; a build without sanitizers reads neither.
+    const QString prefix = nextSanitizerLogPrefix();
+    for (const QString &name : {QStringLiteral("ASAN_OPTIONS"), QStringLiteral("UBSAN_OPTIONS")}) {
+        const QString options = env.value(name);
+        env.insert(name, options + (options.isEmpty() ? QString() : QStringLiteral(":")) +
+                             QStringLiteral("log_path=") + prefix);
+    }
+    process.setProperty(kSanitizerLogProperty, prefix);
     process.setProcessEnvironment(env);
-    process.start(QCoreApplication::applicationFilePath(), QStringList());
-    if (!process.waitForStarted(10000))
+    process.start(QCoreApplication::applicationFilePath(), arguments);
+    return process.waitForStarted(10000);
+}
+
+ChildResult runChild(const QString &scenario, int timeoutMs, const QStringList &extraEnv)
+{
+    ChildResult result;
+    QProcess process;
+    if (!startChild(process, scenario, extraEnv))
         return result;
     result.finished = process.waitForFinished(timeoutMs);
     if (!result.finished) {
@@ -186,6 +295,7 @@ ChildResult runChild(const QString &scenario, int timeoutMs, const QStringList &
         result.signal = process.exitCode(); // Qt reports the signal number as the code
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
+    result.sanitizerReports = sanitizerReports(process.property(kSanitizerLogProperty).toString());
     return result;
 }
 

@@ -23,6 +23,8 @@ struct ChildResult {
     int signal = 0; // the signal that ended it, when known
     QByteArray out;
     QByteArray err;
+    // What the sanitizers reported of the child and of its own children.
+    QByteArray sanitizerReports;
     bool finished = false;
 };
 
@@ -43,8 +45,20 @@ private:
 // This process's children as /proc shows them: pid and state letter ('Z' for a zombie).
 QList<QPair<int, QChar>> childProcesses();
 
-// Runs this executable again with KIV_CHILD_SCENARIO set; the child's main runs the
-// scenario instead of the tests (see KIV_TEST_MAIN).
+// Starts this executable again with KIV_CHILD_SCENARIO set, this process's environment and
+// the entries ("NAME=value") of extraEnv; the child's main runs the scenario instead of the
+// tests (see KIV_TEST_MAIN). The sanitizers write their reports to a file of the test's
+// instead of the child's stderr, which a scenario may close or fill: childFailure() shows
+// them. False when it did not start.
+bool startChild(QProcess &process, const QString &scenario, const QStringList &extraEnv = {},
+                const QStringList &arguments = {});
+// For a failure of a child: writes what it wrote and nobody read (the end of it when long)
+// and the sanitizers' reports of it to this process's stderr, as a failure message is cut
+// short; returns how it ended with the sanitizers' summaries, for the message.
+QByteArray childFailure(QProcess &process);
+QByteArray childFailure(const ChildResult &child);
+
+// Runs startChild's child to its end (killed after timeoutMs).
 ChildResult runChild(const QString &scenario, int timeoutMs = 30000,
                      const QStringList &extraEnv = {});
 
@@ -117,6 +131,17 @@ private:
 };
 
 } // namespace KivTest
+
+// Fails unless the condition holds, with childFailure(child), which is called only then: it
+// reads what the child wrote.
+#define KIV_VERIFY_CHILD(condition, child)                                                         \
+    do {                                                                                           \
+        if (!(condition)) {                                                                        \
+            const QByteArray kivChildFailed = #condition ": " + KivTest::childFailure(child);      \
+            QTest::qFail(kivChildFailed.constData(), __FILE__, __LINE__);                          \
+            return;                                                                                \
+        }                                                                                          \
+    } while (false)
 
 // The body of a test main: a fresh home, the application, the test object.
 #define KIV_TEST_RUN(TestObject, AppType)                                                          \

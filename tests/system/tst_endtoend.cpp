@@ -170,13 +170,9 @@ void EndToEndTest::writeConfig(bool acquisitionOn)
 void EndToEndTest::startProgram()
 {
     m_program = std::make_unique<QProcess>();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KIV_CHILD_SCENARIO"), QStringLiteral("program"));
-    m_program->setProcessEnvironment(env);
     // The program's log lines stay in the pipe; failure() shows the log file.
     m_program->setProcessChannelMode(QProcess::MergedChannels);
-    m_program->start(QCoreApplication::applicationFilePath(), QStringList());
-    QVERIFY(m_program->waitForStarted(10000));
+    QVERIFY(KivTest::startChild(*m_program, QStringLiteral("program")));
 }
 
 void EndToEndTest::stopProgram()
@@ -186,8 +182,8 @@ void EndToEndTest::stopProgram()
     stop.close();
     // The simulator keeps answering while the program closes.
     QTRY_VERIFY_WITH_TIMEOUT(m_program->state() == QProcess::NotRunning, 30000);
-    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_program->exitCode(), 0);
+    KIV_VERIFY_CHILD(m_program->exitStatus() == QProcess::NormalExit && m_program->exitCode() == 0,
+                     *m_program);
 }
 
 int EndToEndTest::successfulDataRepliesAfter(int index) const

@@ -231,15 +231,8 @@ std::unique_ptr<QProcess> StopSignalsTest::startProgram(const QStringList &env,
                                                         const QStringList &arguments)
 {
     auto program = std::make_unique<QProcess>();
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("KIV_CHILD_SCENARIO"), QStringLiteral("program"));
-    for (const QString &entry : env)
-        environment.insert(entry.section(QLatin1Char('='), 0, 0),
-                           entry.section(QLatin1Char('='), 1));
-    program->setProcessEnvironment(environment);
     program->setProcessChannelMode(QProcess::MergedChannels);
-    program->start(QCoreApplication::applicationFilePath(), arguments);
-    if (!program->waitForStarted(10000))
+    if (!KivTest::startChild(*program, QStringLiteral("program"), env, arguments))
         return nullptr;
     return program;
 }
@@ -302,8 +295,8 @@ void StopSignalsTest::signalClosesInOrder()
         QCOMPARE(::kill(static_cast<pid_t>(m_program->processId()), signalNumber), 0);
     }
     QVERIFY(ended(*m_program, kStartBoundMs));
-    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_program->exitCode(), 0);
+    KIV_VERIFY_CHILD(m_program->exitStatus() == QProcess::NormalExit && m_program->exitCode() == 0,
+                     *m_program);
     const QByteArray text = log();
     QVERIFY2(text.contains(name + (signalNumber != 0 ? " received; closing" : "")),
              text.right(2000).constData());
@@ -332,8 +325,8 @@ void StopSignalsTest::secondSignalEndsAtOnce()
     QCOMPARE(::kill(pid, SIGTERM), 0);
     // Well before the closing dialog's 30 s limit, whatever the machine's speed.
     QVERIFY(ended(*m_program, 15000));
-    QCOMPARE(m_program->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_program->exitCode(), 0);
+    KIV_VERIFY_CHILD(m_program->exitStatus() == QProcess::NormalExit && m_program->exitCode() == 0,
+                     *m_program);
     const QByteArray text = log();
     QVERIFY2(text.contains("SIGTERM received again; ending at once"), text.right(2000).constData());
     QVERIFY(!text.contains("SystemController loop ended"));
@@ -400,8 +393,9 @@ void StopSignalsTest::secondStartIsRefused()
     std::unique_ptr<QProcess> second = startProgram(env);
     QVERIFY(second);
     QVERIFY(ended(*second, kStartBoundMs));
-    QCOMPARE(second->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(second->exitCode(), kAlreadyRunningExitCode);
+    KIV_VERIFY_CHILD(second->exitStatus() == QProcess::NormalExit &&
+                         second->exitCode() == kAlreadyRunningExitCode,
+                     *second);
     const QString said = QString::fromUtf8(second->readAll());
     QVERIFY2(said.contains(QStringLiteral("already running on the data folder %1")
                                .arg(QDir::toNativeSeparators(getDataFolderPath()))),
@@ -485,9 +479,10 @@ void StopSignalsTest::startWithoutDisplayEnds()
     std::unique_ptr<QProcess> program = startProgram(env, arguments);
     QVERIFY(program);
     QVERIFY(ended(*program, kStartBoundMs));
+    KIV_VERIFY_CHILD(program->exitStatus() == QProcess::NormalExit &&
+                         program->exitCode() == kNoDisplayExitCode,
+                     *program);
     const QString said = QString::fromUtf8(program->readAll());
-    QCOMPARE(program->exitStatus(), QProcess::NormalExit);
-    QCOMPARE(program->exitCode(), kNoDisplayExitCode);
     QVERIFY2(said.contains(QStringLiteral("the display %1 cannot be reached").arg(display)),
              qPrintable(said));
     // Neither a crash dump nor a data folder of its own.

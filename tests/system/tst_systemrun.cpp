@@ -192,9 +192,9 @@ void TestSystemRun::runsAndClosesInOrder()
     QCOMPARE(saveSystemConfigToFile(config, QStringLiteral("_config.xml")), 0);
 
     const KivTest::ChildResult child = KivTest::runChild(scenario, 180000);
-    QVERIFY2(child.finished, child.err.constData());
-    QCOMPARE(child.exitStatus, QProcess::NormalExit);
-    QCOMPARE(child.exitCode, 0);
+    KIV_VERIFY_CHILD(child.finished && child.exitStatus == QProcess::NormalExit &&
+                         child.exitCode == 0,
+                     child);
 
     const QStringList report = QString::fromUtf8(child.out).split(QLatin1Char('\n'));
     QStringList expected{"closing-dialog-hidden 1", "controller-state 3",  "controller-finished 1",
@@ -245,8 +245,7 @@ void TestSystemRun::damagedConfigIsSetAsideAndTold()
         file.close();
 
         const KivTest::ChildResult child = KivTest::runChild(QStringLiteral("alert"), 45000);
-        QVERIFY2(child.finished, child.err.constData());
-        QCOMPARE(child.exitCode, 0);
+        KIV_VERIFY_CHILD(child.finished && child.exitCode == 0, child);
         const QStringList alerts =
             QString::fromUtf8(child.out).split(QLatin1Char('\n')).filter(QStringLiteral("alert "));
         QCOMPARE(alerts.size(), 1);
@@ -278,7 +277,7 @@ void TestSystemRun::damagedConfigIsSetAsideAndTold()
     config.setInstruments({instrument});
     QCOMPARE(saveSystemConfigToFile(config, QStringLiteral("_config.xml")), 0);
     const KivTest::ChildResult child = KivTest::runChild(QStringLiteral("alert"), 45000);
-    QVERIFY2(child.finished, child.err.constData());
+    KIV_VERIFY_CHILD(child.finished, child);
     QVERIFY2(child.out.contains("99999"), child.out.constData());
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
