@@ -73,11 +73,60 @@ QString importedPath(const QString &instrument, const QString &audiogroup)
     return getAgDbFilePath(instrument, audiogroup);
 }
 
+// In a child, the database KIV_STOP_AT names: the child stops at the first row its next
+// transaction writes there once one has committed samples, so that a transfer is caught
+// after its first slice whatever its pace. The transaction then holds no lock that keeps a
+// reader out, unlike at its commit.
+struct StopAt
+{
+    QString path;
+    qint64 pendingSamples = 0;
+    qint64 committedSamples = 0;
+};
+
+StopAt &stopAt()
+{
+    static StopAt at;
+    return at;
+}
+
+void stopOnceCommitted(void *, int, const char *, const char *table, sqlite3_int64)
+{
+    if (stopAt().committedSamples > 0)
+        ::raise(SIGSTOP);
+    if (qstrcmp(table, "AgDataZoomLevel0") == 0)
+        ++stopAt().pendingSamples;
+}
+
+int noteCommit(void *)
+{
+    stopAt().committedSamples += stopAt().pendingSamples;
+    stopAt().pendingSamples = 0;
+    return 0;
+}
+
+void noteRollback(void *) { stopAt().pendingSamples = 0; }
+
+int watchWrites(sqlite3 *db, char **, const sqlite3_api_routines *)
+{
+    const char *file = sqlite3_db_filename(db, "main");
+    const QString canonical = QFileInfo(QString::fromUtf8(file ? file : "")).canonicalFilePath();
+    if (!canonical.isEmpty() && canonical == QFileInfo(stopAt().path).canonicalFilePath()) {
+        sqlite3_update_hook(db, stopOnceCommitted, nullptr);
+        sqlite3_commit_hook(db, noteCommit, nullptr);
+        sqlite3_rollback_hook(db, noteRollback, nullptr);
+    }
+    return SQLITE_OK;
+}
+
 // The program itself, importing the file KIV_TRANSFER_FILE names as soon as it runs, or
 // exporting the audiogroup "Studio 2" "Main" into it ("export-renamed": and killed once the
 // export's file has taken that name, before its mark goes).
 int childRunner(const QString &scenario, int argc, char **argv)
 {
+    stopAt().path = qEnvironmentVariable("KIV_STOP_AT");
+    if (!stopAt().path.isEmpty())
+        sqlite3_auto_extension(reinterpret_cast<void (*)()>(watchWrites));
     if (scenario == QLatin1String("export-renamed"))
         DBExportManager::setRenamedHook([] { ::kill(::getpid(), SIGKILL); });
     else if (scenario != QLatin1String("import") && scenario != QLatin1String("export"))
@@ -101,26 +150,35 @@ int childRunner(const QString &scenario, int argc, char **argv)
     return runProgram(argc, argv, hooks);
 }
 
-// The program in a child that starts the transfer of file at once, stopped once begun() holds,
-// whatever its pace, then killed there; whileStopped() looks at what it left before the kill.
-bool killTransferOnceBegun(const QString &scenario, const QString &file,
-                           const std::function<bool()> &begun,
-                           const std::function<void()> &whileStopped)
+// The program in a child that starts the transfer of file at once and is killed half-way,
+// whatever its pace: with a database to stop at, it stops itself there (see StopAt) and is
+// killed; without, its own hook kills it. Then begun() must hold, and whileStopped() looks at
+// what it left. Empty when so, else what went wrong.
+QByteArray killTransferOnceBegun(const QString &scenario, const QString &file,
+                                 const QString &stopAtDb, const std::function<bool()> &begun,
+                                 const std::function<void()> &whileStopped)
 {
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("KIV_CHILD_SCENARIO"), scenario);
-    env.insert(QStringLiteral("KIV_TRANSFER_FILE"), file);
-    child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), QStringList());
-    if (!child.waitForStarted(10000))
-        return false;
-    const bool began = QTest::qWaitFor(begun, 600000);
-    ::kill(pid_t(child.processId()), SIGSTOP);
+    const QStringList env{QStringLiteral("KIV_TRANSFER_FILE=") + file,
+                          QStringLiteral("KIV_STOP_AT=") + stopAtDb};
+    if (!KivTest::startChild(child, scenario, env))
+        return "the child did not start";
+    const QPair<int, QChar> stopped(int(child.processId()), QLatin1Char('T'));
+    const bool halted = QTest::qWaitFor(
+        [&] {
+            return child.state() == QProcess::NotRunning ||
+                   (!stopAtDb.isEmpty() && KivTest::childProcesses().contains(stopped));
+        },
+        600000);
+    if (!halted || (!stopAtDb.isEmpty() && child.state() == QProcess::NotRunning))
+        return "the child did not stop half-way: " + KivTest::childFailure(child);
+    if (!begun())
+        return "the transfer had not begun: " + KivTest::childFailure(child);
     whileStopped();
     child.kill(); // SIGKILL
-    return child.waitForFinished(10000) && began;
+    const bool ended = child.state() == QProcess::NotRunning || child.waitForFinished(10000);
+    return ended ? QByteArray() : QByteArray("the child was not killed");
 }
 
 QByteArray contentOf(const QString &path)
@@ -199,6 +257,7 @@ class TestImport : public QObject
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<Removals> m_removals;
     int m_alertsBefore = 0;
+    QTemporaryDir m_shared;
 
     QTSystemView *window() const
     {
@@ -210,6 +269,17 @@ class TestImport : public QObject
         return m_harness.system()->getDBImportViewController()->getView();
     }
     QString file(const QString &name) const { return m_dir->filePath(name); }
+    // A meter database of a day of samples, written once for the cases that stop its import
+    // half-way: long enough to be caught there.
+    QString dayOfSamples() const
+    {
+        const QString path = m_shared.filePath(QStringLiteral("long.db"));
+        if (!QFileInfo::exists(path) &&
+            !writeMeterDb(path, MeterVersion::V11, false, QStringLiteral("ZQ meter"), {kMain},
+                          samples(kT0, 864000, 100, 36000)))
+            QFile::remove(path);
+        return path;
+    }
     QStringList newAlerts() const { return m_harness.system()->alerts().mid(m_alertsBefore); }
     SystemConfig config() const { return m_harness.system()->getSystemConfig(); }
 
@@ -588,10 +658,8 @@ private slots:
     // go again, and nothing is said.
     void cancelDuringTheCopy()
     {
-        const QString path = file(QStringLiteral("long.db"));
-        // A day of samples: long enough to be caught half-way.
-        QVERIFY(writeMeterDb(path, MeterVersion::V11, false, QStringLiteral("ZQ meter"), {kMain},
-                             samples(kT0, 864000, 100, 36000)));
+        const QString path = dayOfSamples();
+        QVERIFY(QFileInfo::exists(path));
         importLog(path);
         auto *bar = progressDialog()->findChild<QProgressBar *>(QStringLiteral("progressBar"));
         auto *cancel = progressDialog()->findChild<QPushButton *>(
@@ -614,9 +682,8 @@ private slots:
     // come back at the next start.
     void closeDuringTheCopy()
     {
-        const QString path = file(QStringLiteral("long.db"));
-        QVERIFY(writeMeterDb(path, MeterVersion::V11, false, QStringLiteral("ZQ meter"), {kMain},
-                             samples(kT0, 864000, 100, 36000)));
+        const QString path = dayOfSamples();
+        QVERIFY(QFileInfo::exists(path));
         importLog(path);
         auto *bar = progressDialog()->findChild<QProgressBar *>(QStringLiteral("progressBar"));
         QTRY_VERIFY_WITH_TIMEOUT(progressDialog()->isVisible() && bar->value() > 0, 30000);
@@ -640,16 +707,18 @@ private slots:
     {
         const QString meter = QStringLiteral("ZQ meter");
         const QString imported = kMain + QStringLiteral("_i");
-        const std::vector<AgData> data = samples(kT0, 200000, 100, 36000);
+        // Five slices of the import, in three programs that begin with a slice.
+        const std::vector<AgData> data = samples(kT0, 6000, 100, 2400);
         const QString path = file(QStringLiteral("export.xml"));
         QVERIFY(writeFile(path, exportXml(meter, {kMain}, data).toUtf8()));
         const QString db = importedPath(meter, imported);
         QVERIFY(m_harness.stop());
         // Killed once its first slice is committed.
         int copied = 0;
-        QVERIFY(killTransferOnceBegun(
-            QStringLiteral("import"), path, [&] { return copiedRows(db) > 0; },
-            [&] { copied = copiedRows(db); }));
+        const QByteArray killed = killTransferOnceBegun(
+            QStringLiteral("import"), path, db, [&] { return copiedRows(db) > 0; },
+            [&] { copied = copiedRows(db); });
+        QVERIFY2(killed.isEmpty(), killed.constData());
         QVERIFY2(copied < int(data.size()), qPrintable(QString::number(copied)));
         QVERIFY(SystemHarness::storedConfig().hasAgConfig(meter, imported));
 
@@ -680,10 +749,8 @@ private slots:
 
         m_alertsBefore = m_harness.system()->alerts().size();
         importLog(path);
-        // 200,000 samples: a build with sanitizers takes minutes over them.
         QVERIFY2(waitForResult(
-                     QStringLiteral("Audiogroup %1 %2 imported successfully").arg(meter, imported),
-                     600000),
+                     QStringLiteral("Audiogroup %1 %2 imported successfully").arg(meter, imported)),
                  qPrintable(newAlerts().join(QStringLiteral(" / "))));
         QCOMPARE(sampleRows(db), rowsOf(data));
         QVERIFY(!QFileInfo::exists(db + QStringLiteral(".import")));
@@ -717,7 +784,8 @@ private slots:
         QFETCH(bool, renamed);
         QFETCH(QString, remount);
         const bool usersFile = remount == QLatin1String("a user's file");
-        const std::vector<AgData> data = samples(kT0, 100000, 100, 36000);
+        // Sixteen slices of the export, in four programs that begin with a slice.
+        const std::vector<AgData> data = samples(kT0, 4800, 100, 1200);
         const QString target = file(QStringLiteral("export.db"));
         const QString part = target + QStringLiteral(".part");
         const QString db = importedPath(kStudio, kMain);
@@ -728,13 +796,15 @@ private slots:
         QVERIFY(writeKivDb(file(QStringLiteral("studio.db")), kStudio, kMain, data));
         QVERIFY(QFile::rename(file(QStringLiteral("studio.db")), db));
         int copied = 0;
-        QVERIFY(killTransferOnceBegun(
+        const QByteArray killed = killTransferOnceBegun(
             renamed ? QStringLiteral("export-renamed") : QStringLiteral("export"), target,
+            renamed ? QString() : part,
             [&] {
                 return renamed ? !QFileInfo::exists(part) && contentOf(target) != earlier
                                : copiedRows(part) > 0 || contentOf(target) != earlier;
             },
-            [&] { copied = copiedRows(renamed ? target : part); }));
+            [&] { copied = copiedRows(renamed ? target : part); });
+        QVERIFY2(killed.isEmpty(), killed.constData());
         const QStringList whole = replacing ? QStringList{"export.db"} : QStringList();
         QVERIFY(QFileInfo::exists(db + QStringLiteral(".export")));
         if (renamed) {
@@ -790,10 +860,9 @@ private slots:
             m_harness.system()->getInstrumentManager()->findAudioGroup(kStudio, kMain);
         QVERIFY(group);
         group->exportDb(target);
-        QVERIFY2(
-            waitForResult(QStringLiteral("Export operation completed successfully: %1").arg(target),
-                          600000),
-            qPrintable(newAlerts().join(QStringLiteral(" / "))));
+        QVERIFY2(waitForResult(
+                     QStringLiteral("Export operation completed successfully: %1").arg(target)),
+                 qPrintable(newAlerts().join(QStringLiteral(" / "))));
         QCOMPARE(sampleRows(target), rowsOf(data));
         QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files), QStringList{"export.db"});
         QVERIFY(m_harness.stop());
