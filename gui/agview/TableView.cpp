@@ -79,7 +79,7 @@ struct TableView::Form
 
 TableView::TableView(QWidget *parent, Clock clock)
     : QWidget(parent), m_form(std::make_unique<Form>()),
-      m_clock(clock ? std::move(clock) : Clock(currentUtcMSecs))
+      m_clock(clock ? std::move(clock) : Clock(monotonicMSecs))
 {
     Form &f = *m_form;
     setObjectName(QStringLiteral("TableView"));
@@ -275,7 +275,8 @@ void TableView::updateTable(Snapshot data, bool frozen)
         m_lastHeight = height;
         m_lastQueryTime = 0;
         refresh(data);
-    } else if (!frozen && now - m_lastQueryTime >= kLiveRefreshMs) {
+    } else if (!frozen && (now - m_lastQueryTime >= kLiveRefreshMs || now < m_lastQueryTime)) {
+        // A clock that went back does not hold the live rows until it is where it was.
         refresh(data);
         m_lastQueryTime = now;
     }

@@ -521,6 +521,12 @@ private slots:
         update(liveAt(name, 0, kT0, newest), false);
         QCOMPARE(t.time(0), newest);
         QCOMPARE(t.table()->selectionMode(), QAbstractItemView::NoSelection);
+        // A clock set back an hour does not hold the live rows for that hour.
+        QVERIFY(file.writeSeries(newest + 100, 10, 100));
+        newest += 1000;
+        t.now -= 3600 * 1000;
+        update(liveAt(name, 0, kT0, newest), false);
+        QCOMPARE(t.time(0), newest);
 
         // Frozen: only a new position, level or height queries again.
         const qint64 centre = kT0 + 5000;
@@ -540,7 +546,7 @@ private slots:
         QCOMPARE(t.rows(), 28);
         update(frozenAt(name, 1, kT0, newest, centre + 1000), true);
         QVERIFY(t.query().contains(QLatin1String("AgDataZoomLevel1 ")));
-        QCOMPARE(deleted, 9);
+        QCOMPARE(deleted, 10);
     }
 
     void missingFileIsNeverCreated()
