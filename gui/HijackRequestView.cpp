@@ -1,5 +1,6 @@
 #include "HijackRequestView.h"
 
+#include "ASystemView.h"
 #include "DialogKeys.h"
 #include "DialogStyles.h"
 #include "GUIFactory.h"
@@ -60,6 +61,10 @@ HijackRequestView::HijackRequestView(ViewType type, QWidget *parent)
     m_answerDelay.setSingleShot(true);
     m_answerDelay.setInterval(answerDelayMs());
     connect(&m_answerDelay, &QTimer::timeout, this, &HijackRequestView::takeAnswers);
+    // Keys and clicks reach the question's window or its buttons.
+    installEventFilter(this);
+    m_okButton->installEventFilter(this);
+    m_cancelButton->installEventFilter(this);
     connect(qApp, &QGuiApplication::focusWindowChanged, this,
             &HijackRequestView::onFocusWindowChanged);
     connect(m_okButton, &QPushButton::clicked, this, &HijackRequestView::onOkButtonClick,
@@ -164,14 +169,28 @@ void HijackRequestView::comeUp(bool keyboardMoved)
 {
     if (!m_asked || keepsBelowWindowInUse())
         return;
+    // Where the user works in another window, of this program or another, the keyboard stays
+    // there: keys typed on are meant for that window, and answer nothing until the user
+    // clicks the question.
+    const bool keyboardStays = keyboardElsewhere();
     if (!isVisible()) {
-        // Logging waits for the answer: the question opens above the window in use, with the
-        // keyboard.
+        // Logging waits for the answer: the question opens above the window in use.
         holdAnswers();
-        onShow();
+        meanKeysElsewhere(keyboardStays);
+        setAttribute(Qt::WA_ShowWithoutActivating, keyboardStays);
+        if (!keyboardStays) {
+            onShow();
+            return;
+        }
+        WindowPlacement::placeOver(this, WindowPlacement::boxOwner(nullptr));
+        show();
+        raise();
         return;
     }
     if (isMinimized()) {
+        // A window manager may give it the keyboard as it comes back.
+        if (keyboardStays)
+            meanKeysElsewhere(true);
         setWindowState(windowState() & ~Qt::WindowMinimized);
         raise();
         holdAnswers();
@@ -220,6 +239,51 @@ bool HijackRequestView::keepsBelowWindowInUse() const
     return 2 * qint64(hidden.width()) * hidden.height() >= qint64(window.width()) * window.height();
 }
 
+bool HijackRequestView::keyboardElsewhere() const
+{
+    // The main window has nothing to type into; in any other window (Settings' fields,
+    // another program) the user may be typing as the question opens.
+    return !qobject_cast<const ASystemView *>(QApplication::activeWindow());
+}
+
+bool HijackRequestView::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+        // Also where a window manager or a platform gave it the keyboard all the same.
+        if (m_keysMeantElsewhere)
+            return true;
+        break;
+    case QEvent::MouseButtonPress:
+        // The user turned to the question: keys answer it from now on (from Deny, once the
+        // answers take input).
+        if (m_keysMeantElsewhere) {
+            meanKeysElsewhere(false);
+            activateWindow();
+            if (m_cancelButton->isEnabled())
+                m_cancelButton->setFocus(Qt::MouseFocusReason);
+        }
+        break;
+    default:
+        break;
+    }
+    return AHijackRequestView::eventFilter(watched, event);
+}
+
+void HijackRequestView::meanKeysElsewhere(bool elsewhere)
+{
+    m_keysMeantElsewhere = elsewhere;
+    // No answer shows framed, as if keys gave it, nor takes the focus when the question gets
+    // the keyboard all the same; a click still does.
+    const Qt::FocusPolicy policy = elsewhere ? Qt::ClickFocus : Qt::StrongFocus;
+    m_okButton->setFocusPolicy(policy);
+    m_cancelButton->setFocusPolicy(policy);
+    if (elsewhere && focusWidget())
+        focusWidget()->clearFocus();
+}
+
 void HijackRequestView::onFocusWindowChanged()
 {
     // At once when the user turns to another window of the program, or answers the box that
@@ -241,7 +305,8 @@ void HijackRequestView::takeAnswers()
     m_cancelButton->setEnabled(true);
     // Each question is answered from Deny, the answer that takes nothing from the other
     // client, so that no second press after an answer takes a meter.
-    m_cancelButton->setFocus(Qt::OtherFocusReason);
+    if (!m_keysMeantElsewhere)
+        m_cancelButton->setFocus(Qt::OtherFocusReason);
 }
 
 void HijackRequestView::fitMessage()

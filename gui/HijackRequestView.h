@@ -12,9 +12,9 @@ class WrappingLabel;
 // "Allow" or "Deny". It stays up after an answer until the system hides it or shows the
 // next request. While it waits it stays on screen above the program's other windows, yet
 // blocks none of them: the program can be closed while it waits, which takes nothing over.
-// It never comes up over a box or menu that has the keyboard, and its answers take input
-// only a moment after it came into sight, so that no click or key meant for something else
-// answers it.
+// It never comes up over a box or menu that has the keyboard, takes the keyboard only from
+// the main window, and its answers take input only a moment after it came into sight, so that
+// no click or key meant for something else answers it.
 class HijackRequestView : public AHijackRequestView
 {
     Q_OBJECT
@@ -41,16 +41,23 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    // Drops keys meant for another window; a click on the question turns the keyboard to it.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setupForm();
     void fitMessage();
-    // The one way up, at its opening as at every later raise: opened with the keyboard, or
-    // un-minimised or raised without it, unless that would cover what has the keyboard.
+    // The one way up, at its opening as at every later raise: opened with the keyboard from
+    // the main window, else without it, or un-minimised or raised without it, unless that
+    // would cover what has the keyboard.
     void comeUp(bool keyboardMoved);
     // A box or menu of the program has the keyboard, or a window the question would mostly
     // hide: the question would hide what the keys answer.
     bool keepsBelowWindowInUse() const;
+    // A window other than the main one has the keyboard, of this program or another.
+    bool keyboardElsewhere() const;
+    // Keys meant for another window, or for the question from now on.
+    void meanKeysElsewhere(bool elsewhere);
     void onFocusWindowChanged();
     // The answers wait for input again from now on.
     void holdAnswers();
@@ -63,5 +70,8 @@ private:
     HijackPermissionRequest m_request;
     // The system asks and has not hidden the question: it comes up as soon as it may.
     bool m_asked = false;
+    // It came up while the user worked in another window: keys are meant for that window
+    // until the user clicks the question.
+    bool m_keysMeantElsewhere = false;
     QTimer m_answerDelay;
 };

@@ -3,6 +3,7 @@
 #include <GuiShots.h>
 #include <KivTest.h>
 
+#include <ASystemView.h>
 #include <GUIFactory.h>
 #include <HijackRequestView.h>
 #include <HijackRequestViewController.h>
@@ -10,6 +11,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QStyleHints>
@@ -84,10 +86,28 @@ struct Question
 void type(QWidget *window, const QList<int> &keys)
 {
     for (int key : keys) {
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        QWidget *target = QApplication::focusWidget();
+        if (!target)
+            target = QApplication::activeWindow() ? QApplication::activeWindow() : window;
         QTest::keyClick(target, static_cast<Qt::Key>(key));
     }
 }
+
+// The main window, where the operator is when nothing is typed elsewhere.
+class MainWindow : public ASystemView
+{
+public:
+    MainWindow() : ASystemView(kViewTypeSystem, nullptr) { setGeometry(40, 30, 700, 520); }
+    int initView() override { return 0; }
+    void update(const SystemUIData &) override {}
+    void onShowAlert(const QString &, AlertSign) override {}
+    bool showActive()
+    {
+        show();
+        activateWindow();
+        return QTest::qWaitFor([this] { return QApplication::activeWindow() == this; });
+    }
+};
 
 } // namespace
 
@@ -102,6 +122,8 @@ private slots:
     void aDoubleClickAnswersOneQuestion();
     void keepsBelowWhatHasTheKeyboard_data();
     void keepsBelowWhatHasTheKeyboard();
+    void typingElsewhereAnswersNothing_data();
+    void typingElsewhereAnswersNothing();
     void showsALongNameWhole();
 };
 
@@ -124,6 +146,8 @@ void TestHijackView::answersCarryTheRequestShownLast()
     QVERIFY(q.view->isHidden());
     // Longer than a double-click: its second click cannot answer a question its first opened.
     QVERIFY(q.delay->interval() >= QGuiApplication::styleHints()->mouseDoubleClickInterval());
+    MainWindow main;
+    QVERIFY(main.showActive());
 
     // Placeholders in the name go through unchanged, in the text and in the id.
     const HijackPermissionRequest studio(QStringLiteral("Studio %1 100%"), 1700000000123);
@@ -246,6 +270,14 @@ void TestHijackView::answersCarryTheRequestShownLast()
 
     emit q.controller.hide();
     QTRY_VERIFY(q.view->isHidden());
+    // Answered, it stays down when the user turns to another window.
+    QWidget turnedTo;
+    turnedTo.setGeometry(20, 20, 1000, 800);
+    turnedTo.show();
+    turnedTo.activateWindow();
+    QTRY_VERIFY(QApplication::activeWindow() == &turnedTo || q.view->isVisible());
+    QCoreApplication::processEvents();
+    QVERIFY(q.view->isHidden());
     // Once hidden, the same request shows the window again.
     q.controller.showRequest(radio);
     QTRY_VERIFY(q.view->isVisible());
@@ -273,11 +305,13 @@ void TestHijackView::keysAnswerTheFocusedButton()
     FakeSystem fake;
     Question q;
     QVERIFY(q.make());
+    // The operator at the main window: the question takes the keyboard.
+    MainWindow main;
+    QVERIFY(main.showActive());
 
     const HijackPermissionRequest studio(QStringLiteral("Studio"), 1700000000123);
     q.controller.showRequest(studio);
     QTRY_VERIFY(q.view->isVisible());
-    q.view->activateWindow();
     QTRY_COMPARE(QApplication::activeWindow(), q.view);
     // Keys given before the question could be read (meant for the window it opened over, a
     // second press after an answer) answer nothing.
@@ -438,6 +472,65 @@ void TestHijackView::showsALongNameWhole()
     QVERIFY(q.message->height() >= lines.size() * metrics.height());
     QVERIFY(q.message->geometry().bottom() < q.allow->y());
     QVERIFY(q.view->rect().contains(q.allow->geometry()));
+}
+
+
+// The operator types in another window when the meter asks: a field of Settings, or another
+// program. The question comes up without the keyboard; keys typed on, also after its answers
+// took input, are meant for that window and answer nothing, even where the window system gave
+// the question the keyboard all the same. A click on it turns the keyboard to it.
+void TestHijackView::typingElsewhereAnswersNothing_data()
+{
+    QTest::addColumn<bool>("settings");
+    QTest::newRow("a field of Settings") << true;
+    QTest::newRow("another program") << false;
+}
+
+void TestHijackView::typingElsewhereAnswersNothing()
+{
+    QFETCH(bool, settings);
+    FakeSystem fake;
+    Question q;
+    QVERIFY(q.make());
+    MainWindow main;
+    QVERIFY(main.showActive());
+    QWidget window;
+    auto *field = new QLineEdit(&window);
+    window.setGeometry(40, 30, 900, 600);
+    if (settings) {
+        window.show();
+        window.activateWindow();
+        field->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), field);
+    } else {
+        main.hide();
+        QTRY_VERIFY(!QApplication::activeWindow());
+    }
+
+    q.controller.showRequest(HijackPermissionRequest(QStringLiteral("Studio"), 1700000000123));
+    QTRY_VERIFY(q.view->isVisible());
+    // "user name" typed on, the question in sight for a second meanwhile
+    type(&window, {Qt::Key_A, Qt::Key_Space});
+    QVERIFY(endWait(q.delay, q.deny));
+    type(&window, {Qt::Key_A, Qt::Key_Space, Qt::Key_B, Qt::Key_Return, Qt::Key_Tab,
+                   Qt::Key_Space, Qt::Key_Escape});
+    QCOMPARE(fake.callNames(), QStringList());
+    // The window typed in is closed, and the window manager hands the keyboard on to the
+    // question: nor then does a key answer it, or an answer show framed as if one would.
+    window.hide();
+    QVERIFY(main.showActive());
+    QVERIFY(endWait(q.delay, q.deny));
+    q.view->activateWindow();
+    QTRY_COMPARE(QApplication::activeWindow(), q.view);
+    type(q.view, {Qt::Key_Space, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Space, Qt::Key_Escape});
+    QCOMPARE(fake.callNames(), QStringList());
+    QVERIFY(!q.allow->hasFocus() && !q.deny->hasFocus());
+
+    QTest::mouseClick(q.view->windowHandle(), Qt::LeftButton, {},
+                      q.message->geometry().center());
+    QTRY_COMPARE(QApplication::activeWindow(), q.view);
+    type(q.view, {Qt::Key_Space});
+    QCOMPARE(fake.callNames(), QStringList{QStringLiteral("denyHijack")});
 }
 
 KIV_TEST_MAIN(TestHijackView, QApplication)

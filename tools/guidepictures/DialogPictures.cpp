@@ -15,10 +15,12 @@
 #include <KIVAlertBox.h>
 #include <KivUtils.h>
 
+#include <QCoreApplication>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QTableView>
 #include <QTimer>
 
@@ -69,7 +71,11 @@ void hijackRequest(PictureFolder &folder)
 {
     HijackRequestView view(kViewTypeHijackRequest, nullptr);
     view.onShowDialog(HijackPermissionRequest(QStringLiteral("OB Van"), kNow));
-    // As the user reads it, once its answers take input.
+    // As the user reads it, turned to it (no window has the keyboard here), once its answers
+    // take input.
+    QMouseEvent click(QEvent::MouseButtonPress, QPointF(8, 8), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &click);
     if (auto *delay = view.findChild<QTimer *>(QStringLiteral("answerDelay"))) {
         delay->stop();
         QMetaObject::invokeMethod(delay, "timeout");
