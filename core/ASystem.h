@@ -68,6 +68,10 @@ public:
     // What the user asked for and got: under the information sign, unless a warning comes
     // with it (something left undone); the box then says the warning first, under its sign.
     void showSuccess(const QString &text, const QString &warning = QString());
+    // Whether the desktop opened the folder of the report of that key once it was made (any
+    // thread): the report screen tells a folder not opened with its run's outcome.
+    virtual void onReportFolderOpened(const QString &nameKey, const QString &folder,
+                                      bool opened) = 0;
     virtual SystemConfig getSystemConfig() = 0;
     // Changes whenever the configuration does; 0 when not kept, and readers then read the
     // configuration itself.

@@ -135,7 +135,6 @@ const char *const kMsgPleaseWaitProcessing = "Please wait; processing";
 const char *const kMsgHijackRequest =
     "Instrument %1 needs to perform a hijack in order to continue acquisition.\n"
     "Changed settings could lead to wrong renderings of old data.";
-const char *const kMsgReportCreated = "Report file created successfully";
 const char *const kHijackRequestKey = "%1_%2";
 const char *const kDefaultReportUrl = "http://localhost";
 

@@ -71,9 +71,6 @@ extern const char *const kMsgHijackDenyConfigChange;
 extern const char *const kMsgHijackDenySuccess;
 extern const char *const kMsgPleaseWaitProcessing;
 extern const char *const kMsgHijackRequest;
-// The outcome of a report made with nothing left undone; any other outcome of a made report
-// says what was.
-extern const char *const kMsgReportCreated;
 extern const char *const kHijackRequestKey;
 extern const char *const kDefaultReportUrl;
 

@@ -3,7 +3,6 @@
 #include "ReportXMLComposer.h"
 
 #include <ASystem.h>
-#include <KivConstants.h>
 #include <KivResources.h>
 #include <KivUtils.h>
 #include <ORQLogging.h>
@@ -26,6 +25,7 @@ const char *const kMessageStartFailed =
     "Report generation failed; could not start html to pdf conversion";
 const char *const kMessageConversionFailed =
     "Report generation failed; html to pdf conversion failed";
+const char *const kMessageCreated = "Report file created successfully";
 
 QString joined(const QString &folder, const QString &name)
 {
@@ -107,8 +107,6 @@ ReportTask &ReportTask::operator=(ReportTask &&other) noexcept
     m_message = std::move(other.m_message);
     m_converterProgram = std::move(other.m_converterProgram);
     m_folderOpener = std::move(other.m_folderOpener);
-    m_folderOpening = std::move(other.m_folderOpening);
-    m_folderAskedAt = other.m_folderAskedAt;
     return *this;
 }
 
@@ -245,7 +243,7 @@ void ReportTask::convertStep()
         return;
     if (m_converter.getExitCode() == 0) {
         m_converted = true;
-        m_message = QLatin1String(KivConstants::kMsgReportCreated);
+        m_message = QLatin1String(kMessageCreated);
         // The converter's rename is durable only once the folder is synced.
         if (!syncFolderOf(getPdfFilePath()))
             KIV_LOG(3,
@@ -260,41 +258,23 @@ void ReportTask::convertStep()
 
 void ReportTask::finishStep()
 {
-    if (m_converted && !folderOpeningTold())
-        return;
     KIV_LOG(4, "%s\n", qUtf8Printable(m_message));
     cleanupTemporaryFiles();
     ASystem *system = ASystem::instance();
     if (!system || system->onManualReportFinished(m_nameKey, m_converted, m_failed, m_message) != 0)
         return; // posted again at the next step
     m_finished = true;
-}
-
-bool ReportTask::folderOpeningTold()
-{
+    if (!m_converted)
+        return;
     const QString folder = getReportsFolderPath();
-    if (!m_folderOpening) {
-        m_folderOpening = std::make_shared<std::atomic<int>>(FolderAsked);
-        m_folderAskedAt.start();
-        // fromLocalFile: a "file:///" prefix before an absolute path would give four slashes.
-        const FolderOpener open =
-            m_folderOpener ? m_folderOpener : FolderOpener(openWithDesktop);
-        open(QUrl::fromLocalFile(folder), [opening = m_folderOpening](bool opened) {
-            opening->store(opened ? FolderOpened : FolderNotOpened);
-        });
-    }
-    const int opening = m_folderOpening->load();
-    // An opener still running shows the folder itself.
-    if (opening == FolderAsked && m_folderAskedAt.elapsed() <= kDesktopOpenerVerdictMs)
-        return false;
-    // Told once, also where the post is tried again.
-    if (opening == FolderNotOpened && m_message == QLatin1String(KivConstants::kMsgReportCreated)) {
-        KIV_LOG(4, "Could not open the specified folder path: [%s]\n", qUtf8Printable(folder));
-        m_message = QStringLiteral("Could not open the report folder on this desktop. The "
-                                   "report is in %1")
-                        .arg(QDir::toNativeSeparators(folder));
-    }
-    return true;
+    // fromLocalFile: a "file:///" prefix before an absolute path would give four slashes.
+    const FolderOpener open = m_folderOpener ? m_folderOpener : FolderOpener(openWithDesktop);
+    open(QUrl::fromLocalFile(folder), [key = m_nameKey, folder](bool opened) {
+        if (!opened)
+            KIV_LOG(4, "Could not open the specified folder path: [%s]\n", qUtf8Printable(folder));
+        if (ASystem *system = ASystem::instance())
+            system->onReportFolderOpened(key, QDir::toNativeSeparators(folder), opened);
+    });
 }
 
 bool ReportTask::prepareFiles()

@@ -8,13 +8,10 @@
 #include "ReportConfig.h"
 #include "ReportProgramCalculator.h"
 
-#include <QElapsedTimer>
 #include <QMap>
 #include <QString>
 
-#include <atomic>
 #include <functional>
-#include <memory>
 #include <vector>
 
 class AAgDataModel;
@@ -22,16 +19,15 @@ class QUrl;
 
 // One report job: the PDF report of one audiogroup over one period, with the programs of
 // the period and one calculator per program id. Runs on its audiogroup's controller thread,
-// one small step per pass: prepare (calculate, then write the files), convert, finish (open
-// the reports folder of a report made, then post the outcome), done.
+// one small step per pass: prepare (calculate, then write the files), convert, finish (post
+// the outcome), done.
 class ReportTask
 {
 public:
     enum State { StatePrepare = 0, StateConvert = 1, StateFinish = 2, StateDone = 3 };
     // Opens the reports folder after a report was made and tells, once, whether it opened
-    // (on any thread, perhaps later). The outcome waits for that answer, at most as long as
-    // an opener that shows the folder itself may run, so that a folder not opened is told
-    // with the outcome: its message says so in place of kMsgReportCreated.
+    // (on any thread, perhaps later). The outcome is posted first; the answer goes to the
+    // report screen, which tells a folder not opened with the run's outcome.
     using FolderOpener = std::function<void(const QUrl &folder, DesktopOpened told)>;
 
     ReportTask(const QString &nameKey, bool checkIAtProgramEndOnly,
@@ -97,9 +93,6 @@ private:
     void prepareStep(AAgDataModel *model);
     void convertStep();
     void finishStep();
-    // True once the desktop's answer about the reports folder is known or waited for long
-    // enough; a folder not opened is then the outcome's message.
-    bool folderOpeningTold();
     bool prepareFiles();
     bool writeXml();
     void cleanupTemporaryFiles();
@@ -127,8 +120,4 @@ private:
     QString m_message;
     QString m_converterProgram;
     FolderOpener m_folderOpener;
-    enum FolderOpening { FolderAsked, FolderOpened, FolderNotOpened };
-    // Set by the opener's answer, which may come after the task is gone.
-    std::shared_ptr<std::atomic<int>> m_folderOpening;
-    QElapsedTimer m_folderAskedAt;
 };

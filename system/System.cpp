@@ -223,6 +223,11 @@ void System::showAlert(const QString &text, AlertSign sign)
     m_systemViewController.showAlertMessage(text, sign);
 }
 
+void System::onReportFolderOpened(const QString &nameKey, const QString &folder, bool opened)
+{
+    m_generateReportViewController.onReportFolderOpened(nameKey, folder, opened);
+}
+
 SystemConfig System::getSystemConfig()
 {
     return m_configSync.getSystemConfig();

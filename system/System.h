@@ -58,6 +58,7 @@ public:
     void showAboutWindow() override;
     using ASystem::showAlert;
     void showAlert(const QString &text, AlertSign sign) override;
+    void onReportFolderOpened(const QString &nameKey, const QString &folder, bool opened) override;
     SystemConfig getSystemConfig() override;
     quint64 getSystemConfigRevision() override { return m_configSync.getRevision(); }
     void setSystemConfig(const SystemConfig &config) override;

@@ -5,7 +5,6 @@
 #include <ASystem.h>
 #include <GUIFactory.h>
 #include <InstrumentManager.h>
-#include <KivConstants.h>
 #include <KivUtils.h>
 #include <ORQLogging.h>
 
@@ -14,11 +13,18 @@
 #include <QMutexLocker>
 #include <QStringList>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
 constexpr qint64 kMsPerHour = 3600000;
+
+QString folderNotOpenedText(const QString &folder)
+{
+    return QStringLiteral("Could not open the report folder on this desktop. The report is in %1")
+        .arg(folder);
 }
+} // namespace
 
 GenerateReportViewController::GenerateReportViewController() = default;
 
@@ -39,6 +45,11 @@ int GenerateReportViewController::init()
         // Queued, not blocking: it is emitted under the mutex, also on the GUI thread.
         connect(this, &GenerateReportViewController::killUpdateTimer, &m_updateTimer, &QTimer::stop,
                 Qt::QueuedConnection);
+        // Started and read by the update timer's ticks, on the GUI thread, where this lives.
+        m_folderGrace.setObjectName(QStringLiteral("folderGrace"));
+        m_folderGrace.setParent(this);
+        m_folderGrace.setSingleShot(true);
+        m_folderGrace.setInterval(kFolderGraceMs);
         AView *view = GUIFactory::getInstance()->createView(kViewTypeGenerateReport);
         m_view = qobject_cast<AGenerateReportView *>(view);
         if (!m_view) {
@@ -75,6 +86,7 @@ void GenerateReportViewController::startMonitoring(const QMultiMap<QString, QStr
     m_states.clear();
     m_current = 0;
     m_cancelRequested = false;
+    m_folderGraceStarted = false;
     m_duration = duration;
     for (auto entry = reports.constBegin(); entry != reports.constEnd(); ++entry)
         m_states.emplace_back(entry.key(), entry.value());
@@ -114,6 +126,25 @@ void GenerateReportViewController::onReportTaskFinished(const QString &nameKey, 
     }
 }
 
+void GenerateReportViewController::onReportFolderOpened(const QString &nameKey,
+                                                        const QString &folder, bool opened)
+{
+    QMutexLocker lock(&m_mutex);
+    if (m_busy) {
+        for (ReportTaskState &state : m_states) {
+            if (state.getNameKey() == nameKey) {
+                state.setFolderOpened(opened, folder);
+                return;
+            }
+        }
+    }
+    // Its run has told its outcome (or was cancelled) already.
+    if (opened)
+        return;
+    if (ASystem *system = ASystem::instance())
+        system->showAlert(folderNotOpenedText(folder));
+}
+
 void GenerateReportViewController::stop()
 {
     QMutexLocker lock(&m_mutex);
@@ -130,7 +161,8 @@ void GenerateReportViewController::onCheckTaskStatus()
     if (m_current < 0)
         m_current = 0;
     if (m_current >= static_cast<int>(m_states.size())) {
-        onAllReportsGenerated();
+        if (!waitsForFolders())
+            onAllReportsGenerated();
         return;
     }
     ReportTaskState &state = m_states[static_cast<size_t>(m_current)];
@@ -138,7 +170,7 @@ void GenerateReportViewController::onCheckTaskStatus()
         startReportTask(state);
     else if (state.isConverted())
         ++m_current; // the next report starts at the next tick
-    else if (state.isFailed())
+    else if (state.isFailed() && !waitsForFolders())
         onReportFailed(state);
 }
 
@@ -174,26 +206,50 @@ void GenerateReportViewController::onAllReportsGenerated()
         text += QStringLiteral("\nReport folder: %1").arg(folders.first());
     else if (!folders.isEmpty())
         text += QStringLiteral("\nReport folders:\n%1").arg(folders.join(QLatin1Char('\n')));
-    // What a made report left undone (a folder the desktop did not open) is read first, in
-    // the same box.
-    QStringList undone;
-    for (const ReportTaskState &state : m_states) {
-        const QString message = state.getMessage();
-        if (state.isConverted() && !message.isEmpty() &&
-            message != QLatin1String(KivConstants::kMsgReportCreated) && !undone.contains(message))
-            undone << message;
-    }
+    // What a made report left undone is read first, in the same box.
     if (ASystem *system = ASystem::instance())
-        system->showSuccess(text, undone.join(QLatin1Char('\n')));
+        system->showSuccess(text, foldersNotOpened());
     endRun();
+}
+
+bool GenerateReportViewController::waitsForFolders()
+{
+    const bool missing =
+        std::any_of(m_states.begin(), m_states.end(), [](const ReportTaskState &state) {
+            return state.isConverted() && !state.isFolderTold();
+        });
+    if (!missing)
+        return false;
+    if (!m_folderGraceStarted) {
+        m_folderGraceStarted = true;
+        m_folderGrace.start();
+    }
+    return m_folderGrace.isActive();
+}
+
+QString GenerateReportViewController::foldersNotOpened() const
+{
+    QStringList lines;
+    for (const ReportTaskState &state : m_states) {
+        if (state.getFolderNotOpened().isEmpty())
+            continue;
+        const QString line = folderNotOpenedText(state.getFolderNotOpened());
+        if (!lines.contains(line))
+            lines << line;
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 void GenerateReportViewController::onReportFailed(const ReportTaskState &state)
 {
+    QString text = QStringLiteral("Report generation failed for %1 %2 because: %3")
+                       .arg(state.getInstrumentName(), state.getSourceName(), state.getMessage());
+    // The reports made before it are there, their folders perhaps not opened.
+    const QString notOpened = foldersNotOpened();
+    if (!notOpened.isEmpty())
+        text += QLatin1Char('\n') + notOpened;
     if (ASystem *system = ASystem::instance())
-        system->showAlert(
-            QStringLiteral("Report generation failed for %1 %2 because: %3")
-                .arg(state.getInstrumentName(), state.getSourceName(), state.getMessage()));
+        system->showAlert(text);
     endRun();
 }
 
@@ -217,8 +273,13 @@ void GenerateReportViewController::cancelReportTasks()
         else
             complete = false;
     }
-    if (complete)
-        endRun();
+    if (!complete)
+        return;
+    // Reports made before the cancel are there, their folders perhaps not opened.
+    const QString notOpened = foldersNotOpened();
+    if (ASystem *system = ASystem::instance(); system && !notOpened.isEmpty())
+        system->showAlert(notOpened);
+    endRun();
 }
 
 void GenerateReportViewController::endRun()

@@ -15,13 +15,18 @@ class AGenerateReportView;
 
 // Runs the manual reports of one request one after the other: asks each audiogroup for
 // its report, waits for its outcome, shows the report dialog meanwhile and ends with an
-// alert that says that all were made or why one failed. Lives on the GUI thread; the
+// alert that says that all were made or why one failed, led by the folders of reports made
+// that the desktop could not open. Lives on the GUI thread; the
 // system controller's thread starts, stops and feeds it, so every field is guarded.
 class GenerateReportViewController : public QObject
 {
     Q_OBJECT
 public:
     static constexpr int kUpdateIntervalMs = 100;
+    // How long the run's end waits for the desktop's answers whether it opened the folders of
+    // the reports made: an opener that fails ends within milliseconds, one still running
+    // shows the folder itself.
+    static constexpr int kFolderGraceMs = 1000;
 
     GenerateReportViewController();
     ~GenerateReportViewController() override;
@@ -35,6 +40,9 @@ public:
     // The outcome of the report of that key; nothing when no report has it.
     void onReportTaskFinished(const QString &nameKey, bool converted, bool failed,
                               const QString &message);
+    // Whether the desktop opened the folder of the report of that key. Told with the run's
+    // outcome; once that was told, a folder not opened gets a box of its own.
+    void onReportFolderOpened(const QString &nameKey, const QString &folder, bool opened);
     // Ends a run without a message (the program closes).
     void stop();
 
@@ -61,6 +69,10 @@ private:
     void onAllReportsGenerated();
     void onReportFailed(const ReportTaskState &state);
     void cancelReportTasks();
+    // A report made whose folder the desktop has not told of, within the grace.
+    bool waitsForFolders();
+    // One line for each folder of the run that the desktop could not open.
+    QString foldersNotOpened() const;
     // The timer stops, the dialog goes.
     void endRun();
     static AAudioGroup *findAudioGroup(const ReportTaskState &state);
@@ -68,6 +80,9 @@ private:
     mutable QMutex m_mutex;
     AGenerateReportView *m_view = nullptr;
     QTimer m_updateTimer;
+    // Runs from the first tick at the run's end that finds an answer missing.
+    QTimer m_folderGrace;
+    bool m_folderGraceStarted = false;
     bool m_busy = false;
     bool m_cancelRequested = false;
     int m_current = 0;

@@ -15,6 +15,12 @@ QString ReportTaskState::getNameKey() const
         .arg(QString::number(m_creationTime), m_instrumentName, m_sourceName);
 }
 
+void ReportTaskState::setFolderOpened(bool opened, const QString &folder)
+{
+    m_folderTold = true;
+    m_folderNotOpened = opened ? QString() : folder;
+}
+
 void ReportTaskState::setOutcome(bool converted, bool failed, const QString &message)
 {
     m_converted = converted;

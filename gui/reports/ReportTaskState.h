@@ -24,11 +24,16 @@ public:
     bool isFailed() const { return m_failed; }
     QString getMessage() const { return m_message; }
     bool isDone() const { return m_done; }
+    // The desktop told whether it opened the folder of the report made.
+    bool isFolderTold() const { return m_folderTold; }
+    // The folder the desktop could not open; empty when it opened or has not told.
+    QString getFolderNotOpened() const { return m_folderNotOpened; }
 
     void setStarted(bool started) { m_started = started; }
     // The outcome of the report task.
     void setOutcome(bool converted, bool failed, const QString &message);
     void setDone(bool done) { m_done = done; }
+    void setFolderOpened(bool opened, const QString &folder);
 
 private:
     qint64 m_creationTime;
@@ -40,4 +45,6 @@ private:
     QString m_message;
     // The cancel command was posted.
     bool m_done = false;
+    bool m_folderTold = false;
+    QString m_folderNotOpened;
 };

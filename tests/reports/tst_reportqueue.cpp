@@ -143,8 +143,12 @@ class TestReportQueue : public QObject
     QTemporaryDir m_dir;
     FakeSystem m_system;
     QString m_converter;
-    QString m_opener; // "opens", "cannot open" or "desktop": the desktop's opener
+    // "opens", "cannot open", "desktop" or "runs" (shows the folder itself, not ending): the
+    // desktop's opener
+    QString m_opener;
     QList<QUrl> m_opened;
+    // The outcomes posted when the folder was opened.
+    int m_outcomesAtOpening = -1;
     ReportTaskQueue *m_queue = nullptr;
 
     QString script(const QString &name, const QByteArray &body)
@@ -180,13 +184,13 @@ class TestReportQueue : public QObject
         return m_dir.filePath(QStringLiteral("missing"));
     }
 
-    // The outcomes posted, refused ones included.
-    QList<QVariantList> outcomes() const
+    // The outcomes posted, refused ones included; or what the desktop told of the folders.
+    QList<QVariantList> outcomes(const char *call = "onManualReportFinished") const
     {
         QList<QVariantList> found;
-        for (const FakeSystem::Call &call : m_system.calls()) {
-            if (call.name == QLatin1String("onManualReportFinished"))
-                found << call.args;
+        for (const FakeSystem::Call &made : m_system.calls()) {
+            if (made.name == QLatin1String(call))
+                found << made.args;
         }
         return found;
     }
@@ -211,6 +215,9 @@ private slots:
             m_queue->setConverterProgram(m_converter);
             m_queue->setFolderOpener([this](const QUrl &folder, DesktopOpened told) {
                 m_opened << folder;
+                m_outcomesAtOpening = outcomes().size();
+                if (m_opener == QLatin1String("runs"))
+                    return;
                 if (m_opener == QLatin1String("desktop"))
                     openOnDesktop(folder.toLocalFile(), this, std::move(told));
                 else
@@ -227,6 +234,7 @@ private slots:
         m_system.setPostResult(0);
         m_opener = QStringLiteral("opens");
         m_opened.clear();
+        m_outcomesAtOpening = -1;
         QDir(reportsFolder()).removeRecursively();
         QFile::remove(reportsFolder());
         QDir(tmpFolder()).removeRecursively();
@@ -240,20 +248,18 @@ private slots:
         QTest::addColumn<bool>("converted");
         QTest::addColumn<QString>("message");
 
-        // A folder the desktop did not open is the outcome's message, so that the user reads
-        // it in the box that says the reports were made.
-        const QString notOpened =
-            "Could not open the report folder on this desktop. The report is in " +
-            reportsFolder();
         QTest::newRow("PDF made") << "real"
                                   << "" << "opens" << true << QString(kCreated);
         QTest::newRow("PDF made, no desktop to open its folder")
             << "real"
-            << "" << "cannot open" << true << notOpened;
+            << "" << "cannot open" << true << QString(kCreated);
         // xdg-open starts, then finds nothing to open the folder with.
         QTest::newRow("PDF made, the desktop's opener fails")
             << "real"
-            << "" << "desktop" << true << notOpened;
+            << "" << "desktop" << true << QString(kCreated);
+        QTest::newRow("PDF made, the desktop's opener shows the folder and runs on")
+            << "real"
+            << "" << "runs" << true << QString(kCreated);
         QTest::newRow("converter fails") << "fails"
                                          << "" << "opens" << false << QString(kConversionFailed);
         QTest::newRow("converter killed") << "killed"
@@ -321,13 +327,23 @@ private slots:
         const QString openFailure =
             QStringLiteral("Could not open the specified folder path: [%1]").arg(reportsFolder());
         const int openFailuresBefore = KivTest::captureLog()->count(openFailure);
+        const int createdBefore = KivTest::captureLog()->count(QLatin1String(kCreated));
 
         SteppedController agc;
         QVERIFY(agc.request(kKey, m_queue));
         QVERIFY(agc.stepUntil([this] { return !m_queue->hasTasks(); }));
 
         QCOMPARE(outcomes(), (QList<QVariantList>{{kKey, converted, !converted, message}}));
-        // No box of its own: the report screen tells it with the run's outcome.
+        // Posted as soon as the PDF is made, before its folder is opened: the desktop's answer
+        // goes to the report screen, which tells a folder not opened with the run's outcome.
+        QCOMPARE(KivTest::captureLog()->count(QLatin1String(kCreated)) - createdBefore,
+                 int(converted));
+        if (converted)
+            QCOMPARE(m_outcomesAtOpening, 1);
+        const bool told = converted && opener != QLatin1String("runs");
+        const QList<QVariantList> answer = {{kKey, QDir::toNativeSeparators(reportsFolder()),
+                                             folderOpens}};
+        QTRY_COMPARE(outcomes("onReportFolderOpened"), told ? answer : QList<QVariantList>{});
         QCOMPARE(m_system.alertTexts(), QStringList{});
         verifyNoTemporaryFiles();
         QCOMPARE(QFileInfo(pdf).isFile(), converted || earlier);
@@ -343,7 +359,7 @@ private slots:
             QVERIFY(!m_opened.front().toString().startsWith(QLatin1String("file:////")));
         }
         QCOMPARE(KivTest::captureLog()->count(openFailure) - openFailuresBefore,
-                 converted && !folderOpens ? 1 : 0);
+                 told && !folderOpens ? 1 : 0);
         QCOMPARE(KivTest::captureLog()->count(notSynced) - notSyncedBefore, int(syncFails));
     }
 

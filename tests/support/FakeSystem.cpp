@@ -241,6 +241,11 @@ void FakeSystem::showAlert(const QString &text, AlertSign sign)
     record(QStringLiteral("showAlert"), {text});
 }
 
+void FakeSystem::onReportFolderOpened(const QString &nameKey, const QString &folder, bool opened)
+{
+    record(QStringLiteral("onReportFolderOpened"), {nameKey, folder, opened});
+}
+
 SystemConfig FakeSystem::getSystemConfig()
 {
     QMutexLocker lock(&m_mutex);

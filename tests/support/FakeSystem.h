@@ -111,6 +111,7 @@ public:
     using ASystem::showAlert;
     // Recorded with the text; the sign is kept beside it.
     void showAlert(const QString &text, AlertSign sign) override;
+    void onReportFolderOpened(const QString &nameKey, const QString &folder, bool opened) override;
     SystemConfig getSystemConfig() override;
     void setSystemConfig(const SystemConfig &config) override;
     void postSystemConfig(const SystemConfig &config) override;

@@ -27,6 +27,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTimer>
 
 using namespace ReportTest;
 using KivTest::childProcesses;
@@ -315,6 +316,12 @@ private slots:
         const QByteArray path = qgetenv("PATH");
         auto restorePath = qScopeGuard([path] { qputenv("PATH", path); });
         qputenv("PATH", QFile::encodeName(bin.path()) + ':' + path);
+        // The run's end waits for the desktop's every answer, however slow the machine.
+        auto *grace = screen()->findChild<QTimer *>(QStringLiteral("folderGrace"));
+        QVERIFY(grace);
+        const int graceMs = grace->interval();
+        auto restoreGrace = qScopeGuard([grace, graceMs] { grace->setInterval(graceMs); });
+        grace->setInterval(3600 * 1000);
         requestReports(selection);
         verifyDialogRunning();
         QStringList folders;

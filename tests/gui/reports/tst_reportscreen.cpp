@@ -17,6 +17,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTimer>
 
 #include <limits>
 #include <memory>
@@ -224,6 +225,8 @@ private slots:
             QCOMPARE(requests().lines(), expected);
             m_screen->onReportTaskFinished(keyOf(i), true, false,
                                            "Report file created successfully");
+            m_screen->onReportFolderOpened(
+                keyOf(i), getAgReportsFolderPath(kMeter, states[size_t(i)].getSourceName()), true);
         }
         QTRY_VERIFY(!m_screen->isBusy());
         // The box names where the PDFs are.
@@ -240,27 +243,78 @@ private slots:
         QCOMPARE(child<QLabel>(view(), "alertTextLabel")->text(), kRunningText);
     }
 
-    // A report made whose folder the desktop did not open: one box says that first, under
-    // the warning sign, and then that the reports were made.
+    // A report made whose folder the desktop did not open: the box that ends the run says that
+    // first, under the warning sign, then that the reports were made, or after why the next
+    // one failed; a run cancelled says it alone. The run's end waits a moment for an answer
+    // still missing; one that comes after gets a box of its own.
+    void folderNotOpenedIsReadFirst_data()
+    {
+        QTest::addColumn<QString>("told"); // when the desktop answers for the first report
+        QTest::addColumn<QString>("end");  // of the second report
+        QTest::newRow("told while the next is made") << "before" << "made";
+        QTest::newRow("told as the run ends") << "at the end" << "made";
+        QTest::newRow("told after the run's end") << "after" << "made";
+        QTest::newRow("the next fails") << "before" << "fails";
+        QTest::newRow("cancelled") << "before" << "cancelled";
+    }
+
     void folderNotOpenedIsReadFirst()
     {
+        QFETCH(QString, told);
+        QFETCH(QString, end);
+        auto *grace = m_screen->findChild<QTimer *>(QStringLiteral("folderGrace"));
+        QVERIFY(grace);
+        // Held until the test ends it, so that no step depends on how fast the machine is.
+        grace->setInterval(3600 * 1000);
         m_screen->startMonitoring({{kMeter, "A"}, {kMeter, "B"}}, kSixHours);
         const std::vector<ReportTaskState> states = m_screen->getStates();
+        const QString folderA = getAgReportsFolderPath(kMeter, states[0].getSourceName());
+        const QString folderB = getAgReportsFolderPath(kMeter, states[1].getSourceName());
         const QString notOpened =
             QStringLiteral("Could not open the report folder on this desktop. The report is in ") +
-            getAgReportsFolderPath(kMeter, states[0].getSourceName());
+            folderA;
         QTRY_VERIFY(started(0));
-        m_screen->onReportTaskFinished(keyOf(0), true, false, notOpened);
+        m_screen->onReportTaskFinished(keyOf(0), true, false, "Report file created successfully");
+        if (told == QLatin1String("before"))
+            m_screen->onReportFolderOpened(keyOf(0), folderA, false);
         QTRY_VERIFY(started(1));
-        m_screen->onReportTaskFinished(keyOf(1), true, false, "Report file created successfully");
+        if (end == QLatin1String("made")) {
+            m_screen->onReportTaskFinished(keyOf(1), true, false,
+                                           "Report file created successfully");
+            m_screen->onReportFolderOpened(keyOf(1), folderB, true);
+        } else if (end == QLatin1String("fails")) {
+            m_screen->onReportTaskFinished(keyOf(1), false, true, QStringLiteral("it broke"));
+        } else {
+            m_screen->onCancelButtonClick();
+        }
+        if (told != QLatin1String("before")) {
+            // The run's end waits for the answer.
+            QTRY_VERIFY(grace->isActive());
+            QTest::qWait(3 * GenerateReportViewController::kUpdateIntervalMs);
+            QVERIFY(m_screen->isBusy());
+            QVERIFY(alerts().isEmpty());
+            if (told == QLatin1String("at the end"))
+                m_screen->onReportFolderOpened(keyOf(0), folderA, false);
+            else
+                grace->stop();
+        }
         QTRY_VERIFY(!m_screen->isBusy());
-        QString folders;
-        for (const ReportTaskState &state : states)
-            folders += "\n" + getAgReportsFolderPath(kMeter, state.getSourceName());
-        QCOMPARE(alerts(), QStringList{notOpened +
-                                       "\nReports generation completed successfully\nReport "
-                                       "folders:" +
-                                       folders});
+        const QString made = "Reports generation completed successfully\nReport folders:\n" +
+                             folderA + "\n" + folderB;
+        if (told == QLatin1String("after")) {
+            QCOMPARE(alerts(), QStringList{made});
+            QCOMPARE(sign(), AlertSign::Information);
+            m_screen->onReportFolderOpened(keyOf(0), folderA, false);
+            QCOMPARE(alerts(), (QStringList{made, notOpened}));
+        } else if (end == QLatin1String("made")) {
+            QCOMPARE(alerts(), QStringList{notOpened + "\n" + made});
+        } else if (end == QLatin1String("fails")) {
+            QCOMPARE(alerts(),
+                     QStringList{"Report generation failed for M1 " + states[1].getSourceName() +
+                                 " because: it broke\n" + notOpened});
+        } else {
+            QCOMPARE(alerts(), QStringList{notOpened});
+        }
         QCOMPARE(sign(), AlertSign::Warning);
     }
 
