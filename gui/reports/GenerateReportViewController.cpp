@@ -207,9 +207,10 @@ void GenerateReportViewController::onAllReportsGenerated()
     else if (!folders.isEmpty())
         text += QStringLiteral("\nReport folders:\n%1").arg(folders.join(QLatin1Char('\n')));
     // What a made report left undone is read first, in the same box.
-    if (ASystem *system = ASystem::instance())
-        system->showSuccess(text, foldersNotOpened());
+    const QString notOpened = foldersNotOpened();
     endRun();
+    if (ASystem *system = ASystem::instance())
+        system->showSuccess(text, notOpened);
 }
 
 bool GenerateReportViewController::waitsForFolders()
@@ -248,9 +249,9 @@ void GenerateReportViewController::onReportFailed(const ReportTaskState &state)
     const QString notOpened = foldersNotOpened();
     if (!notOpened.isEmpty())
         text += QLatin1Char('\n') + notOpened;
+    endRun();
     if (ASystem *system = ASystem::instance())
         system->showAlert(text);
-    endRun();
 }
 
 void GenerateReportViewController::onCancelButtonClick()
@@ -277,9 +278,9 @@ void GenerateReportViewController::cancelReportTasks()
         return;
     // Reports made before the cancel are there, their folders perhaps not opened.
     const QString notOpened = foldersNotOpened();
+    endRun();
     if (ASystem *system = ASystem::instance(); system && !notOpened.isEmpty())
         system->showAlert(notOpened);
-    endRun();
 }
 
 void GenerateReportViewController::endRun()

@@ -73,7 +73,9 @@ private:
     bool waitsForFolders();
     // One line for each folder of the run that the desktop could not open.
     QString foldersNotOpened() const;
-    // The timer stops, the dialog goes.
+    // The timer stops, the dialog goes; before the box that ends the run, which then opens over
+    // the window the run was started from: over the dialog shown again it went at times to the
+    // screen's corner, where the window system had the dialog lie while mapping it.
     void endRun();
     static AAudioGroup *findAudioGroup(const ReportTaskState &state);
 

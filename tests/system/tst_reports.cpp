@@ -52,6 +52,23 @@ Selection selectionOf(const QList<QPair<QString, QString>> &pairs)
     return selection;
 }
 
+// Whether a window was still up when an alert box came up.
+class UpAtBox : public QObject
+{
+public:
+    explicit UpAtBox(const QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
+    bool up = false;
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<KIVAlertBox *>(watched))
+            up = up || m_window->isVisible();
+        return false;
+    }
+
+private:
+    const QWidget *m_window;
+};
+
 QString reportsFolder(const QString &instrument, const QString &audiogroup)
 {
     return getDataFolderFilePath(
@@ -324,6 +341,7 @@ private slots:
         grace->setInterval(3600 * 1000);
         requestReports(selection);
         verifyDialogRunning();
+        const UpAtBox dialogUp(dialog());
         QStringList folders;
         QStringList notOpened;
         for (const ReportTaskState &state : screen()->getStates()) {
@@ -339,6 +357,9 @@ private slots:
                                  : "Report folders:\n" + folders.join(QLatin1Char('\n')));
         QVERIFY(waitForAlertBox(done));
         QCOMPARE(newAlerts().filter(QStringLiteral("report folder")), QStringList{done});
+        // Once the dialog has gone, so that the box opens over the window the run was started
+        // from: a dialog shown again may lie at the screen's corner for the window system.
+        QVERIFY(!dialogUp.up);
         QTRY_VERIFY(!dialog()->isVisible());
         verifyClean(selection);
         closeAlertBoxes();
