@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QMutex>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <atomic>
@@ -649,6 +650,9 @@ void TestAgViewController::goToTimeIsClampedWithAnAlert_data()
     // Whenever the dialog was made (the program's start, before any sample came), what it
     // proposes is taken.
     QTest::newRow("as proposed") << kT0 << qint64(-1) << qint64(-1) << 0;
+    // The newest sample 50 ms before a whole second: what it proposes is what it shows.
+    QTest::newRow("as proposed, the newest sample off the second")
+        << kT0 + 350 << qint64(-1) << qint64(-1) << 0;
 }
 
 void TestAgViewController::goToTimeIsClampedWithAnAlert()
@@ -667,7 +671,11 @@ void TestAgViewController::goToTimeIsClampedWithAnAlert()
     auto *edit = dialog->findChild<QDateTimeEdit *>(QStringLiteral("dateTimeEdit"));
     if (time != -1)
         edit->setDateTime(QDateTime::fromMSecsSinceEpoch(time, Qt::UTC));
+    QSignalSpy sent(dialog, &GoToTimeDialog::GoToTime);
     UserInput::clickCentre(dialog->findChild<QPushButton *>(QStringLiteral("okButton")));
+    // The field shows whole seconds: no milliseconds ride along unseen.
+    QCOMPARE(sent.size(), 1);
+    QCOMPARE(sent.first().first().toLongLong() % 1000, time == -1 ? 0 : time % 1000);
 
     const RecordingAgView::Shot shot = rig.snapshot();
     if (position != -1)
