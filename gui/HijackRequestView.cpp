@@ -162,6 +162,8 @@ void HijackRequestView::onHide()
 {
     m_asked = false;
     m_answerDelay.stop();
+    // The system hides it after each answer and again when none follows.
+    m_hadKeyboard = isVisible() && isActiveWindow();
     AHijackRequestView::onHide();
 }
 
@@ -178,6 +180,7 @@ void HijackRequestView::comeUp(bool keyboardMoved)
         holdAnswers();
         meanKeysElsewhere(keyboardStays);
         setAttribute(Qt::WA_ShowWithoutActivating, keyboardStays);
+        m_hadKeyboard = false;
         if (!keyboardStays) {
             onShow();
             return;
@@ -242,8 +245,12 @@ bool HijackRequestView::keepsBelowWindowInUse() const
 bool HijackRequestView::keyboardElsewhere() const
 {
     // The main window has nothing to type into; in any other window (Settings' fields,
-    // another program) the user may be typing as the question opens.
-    return !qobject_cast<const ASystemView *>(QApplication::activeWindow());
+    // another program) the user may be typing as the question opens. The question just
+    // answered had the keyboard: the window manager may not have handed it on yet.
+    const QWidget *active = QApplication::activeWindow();
+    if (m_hadKeyboard && (!active || active == this))
+        return false;
+    return !qobject_cast<const ASystemView *>(active);
 }
 
 bool HijackRequestView::eventFilter(QObject *watched, QEvent *event)
@@ -286,6 +293,9 @@ void HijackRequestView::meanKeysElsewhere(bool elsewhere)
 
 void HijackRequestView::onFocusWindowChanged()
 {
+    const QWindow *inUse = QGuiApplication::focusWindow();
+    if (inUse && inUse != windowHandle())
+        m_hadKeyboard = false;
     // At once when the user turns to another window of the program, or answers the box that
     // kept the question back.
     comeUp(true);

@@ -324,13 +324,19 @@ void TestHijackView::keysAnswerTheFocusedButton()
     QCOMPARE(fake.lastCall(answer).args, QVariantList({studio.getInstrumentName(), studio.getId()}));
 
     // The next question waits again, and then answers from Deny, wherever the focus was left.
+    // The system hides the answered one first, which had the keyboard: the next one opens
+    // with it, before the window manager hands it on.
     const HijackPermissionRequest radio(QStringLiteral("Radio"), 1700000000456);
+    emit q.controller.hide();
     q.controller.showRequest(radio);
-    QTRY_VERIFY(q.view->getRequest().getId() == radio.getId());
+    QTRY_VERIFY(q.view->isVisible() && q.view->getRequest().getId() == radio.getId());
     type(q.view, keys);
     QCOMPARE(fake.callNames(), QStringList{answer});
     QVERIFY(endWait(q.delay, q.deny));
-    QCOMPARE(QApplication::focusWidget(), q.deny);
+    QCOMPARE(q.view->focusWidget(), q.deny);
+    QTest::keyClick(q.view, Qt::Key_Escape);
+    QCOMPARE(fake.lastCall(QStringLiteral("denyHijack")).args,
+             QVariantList({radio.getInstrumentName(), radio.getId()}));
 }
 
 // Two meters held at once: the first question's Allow double-clicked. The system hides the
