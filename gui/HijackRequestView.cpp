@@ -162,8 +162,9 @@ void HijackRequestView::onHide()
 {
     m_asked = false;
     m_answerDelay.stop();
-    // The system hides it after each answer and again when none follows.
-    m_hadKeyboard = isVisible() && isActiveWindow();
+    // The system hides it after each answer, again when none follows, and when its meter is
+    // gone. Keys the user had not turned to it stay meant elsewhere for the next one.
+    m_hadKeyboard = isVisible() && isActiveWindow() && !m_keysMeantElsewhere;
     AHijackRequestView::onHide();
 }
 

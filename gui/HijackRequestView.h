@@ -73,8 +73,8 @@ private:
     // It came up while the user worked in another window: keys are meant for that window
     // until the user clicks the question.
     bool m_keysMeantElsewhere = false;
-    // It was hidden with the keyboard after an answer, and no other window has taken the
-    // keyboard since: the next question opens with it, as the one answered had it.
+    // It was hidden with the keyboard the user had turned to it, and no other window has taken
+    // the keyboard since: the next question opens with it, as the one answered had it.
     bool m_hadKeyboard = false;
     QTimer m_answerDelay;
 };

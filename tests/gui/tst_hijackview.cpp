@@ -531,11 +531,19 @@ void TestHijackView::typingElsewhereAnswersNothing()
     type(q.view, {Qt::Key_Space, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Space, Qt::Key_Escape});
     QCOMPARE(fake.callNames(), QStringList());
     QVERIFY(!q.allow->hasFocus() && !q.deny->hasFocus());
+    // Hidden unanswered (its meter removed meanwhile): the next one is not the user's either.
+    emit q.controller.hide();
+    const HijackPermissionRequest radio(QStringLiteral("Radio"), 1700000000456);
+    q.controller.showRequest(radio);
+    QTRY_VERIFY(q.view->isVisible() && q.view->getRequest().getId() == radio.getId());
+    QVERIFY(endWait(q.delay, q.deny));
+    QTest::keyClick(q.view, Qt::Key_Escape);
+    QCOMPARE(fake.callNames(), QStringList());
 
     QTest::mouseClick(q.view->windowHandle(), Qt::LeftButton, {},
                       q.message->geometry().center());
-    QTRY_COMPARE(QApplication::activeWindow(), q.view);
-    type(q.view, {Qt::Key_Space});
+    QCOMPARE(q.view->focusWidget(), q.deny);
+    QTest::keyClick(q.deny, Qt::Key_Space);
     QCOMPARE(fake.callNames(), QStringList{QStringLiteral("denyHijack")});
 }
 
