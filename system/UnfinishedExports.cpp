@@ -1,6 +1,6 @@
 #include "UnfinishedExports.h"
 
-#include <DBExportManager.h>
+#include <ExportPartFiles.h>
 #include <KivUtils.h>
 #include <ORQLogging.h>
 #include <SystemConfig.h>
@@ -27,27 +27,27 @@ QString audiogroupOf(const QString &dbPath, const SystemConfig &config)
 }
 
 // What became of the temporary file, as a clause of the text; empty when there was none.
-QString partClause(DBExportManager::LeftOver part, const QString &target)
+QString partClause(ExportPartFiles::LeftOver part, const QString &target)
 {
-    const QString shown = QDir::toNativeSeparators(DBExportManager::partPathOf(target));
-    if (part == DBExportManager::LeftOver::Removed)
+    const QString shown = QDir::toNativeSeparators(ExportPartFiles::partPathOf(target));
+    if (part == ExportPartFiles::LeftOver::Removed)
         return QStringLiteral(", and its incomplete copy \"%1\" was removed").arg(shown);
-    if (part == DBExportManager::LeftOver::NotRemoved)
+    if (part == ExportPartFiles::LeftOver::NotRemoved)
         return QStringLiteral("; its incomplete copy \"%1\" could not be removed").arg(shown);
     return QString();
 }
 
 // What the start tells of an export that the last run did not see end; its temporary file
 // goes.
-QString unfinished(const TransferMark &mark, const DBExportManager::MarkDetail &detail,
+QString unfinished(const TransferMark &mark, const ExportPartFiles::MarkDetail &detail,
                    const QString &what, bool *completed)
 {
     // The file the export made holds the target's name only once it was whole, and then
     // none is left under the temporary name: a remount may give the target the number the
     // temporary file had.
     *completed = !mark.otherPath.isEmpty() && !detail.partIdentity.isEmpty() &&
-                 DBExportManager::fileIdentity(mark.otherPath) == detail.partIdentity &&
-                 !nameTaken(DBExportManager::partPathOf(mark.otherPath));
+                 ExportPartFiles::fileIdentity(mark.otherPath) == detail.partIdentity &&
+                 !nameTaken(ExportPartFiles::partPathOf(mark.otherPath));
     if (*completed)
         return QStringLiteral("The export of %1 to \"%2\" completed before KIV ended.")
             .arg(what, QDir::toNativeSeparators(mark.otherPath));
@@ -60,7 +60,7 @@ QString unfinished(const TransferMark &mark, const DBExportManager::MarkDetail &
     return QStringLiteral("The export of %1 to \"%2\" did not finish: KIV ended during the "
                           "copy. \"%2\" %3%4.")
         .arg(what, target, kept,
-             partClause(DBExportManager::removeLeftOver(mark.otherPath, detail.partIdentity),
+             partClause(ExportPartFiles::removeLeftOver(mark.otherPath, detail.partIdentity),
                         mark.otherPath));
 }
 
@@ -74,7 +74,7 @@ QString UnfinishedExports::clear(const SystemConfig &config)
         const QString what = audiogroup.isEmpty()
                                  ? QStringLiteral("an audiogroup no longer configured")
                                  : audiogroup;
-        const DBExportManager::MarkDetail detail = DBExportManager::readMarkDetail(mark.detail);
+        const ExportPartFiles::MarkDetail detail = ExportPartFiles::readMarkDetail(mark.detail);
         // One that ended while the last run went on was told then.
         if (!detail.partLeftBehind || mark.otherPath.isEmpty()) {
             bool completed = false;
@@ -88,8 +88,8 @@ QString UnfinishedExports::clear(const SystemConfig &config)
         }
         // Told when their exports ended: the log alone says what became of them. After the
         // export above, whose own file may have the name of one of them.
-        for (const DBExportManager::LeftPart &left : DBExportManager::partsLeftBehind(mark))
-            DBExportManager::removePartLeftBehind(what, left, true);
+        for (const ExportPartFiles::LeftPart &left : ExportPartFiles::partsLeftBehind(mark))
+            ExportPartFiles::removePartLeftBehind(what, left, true);
         if (!ExportMarker::remove(mark.dbPath))
             KIV_LOG(2, "Export: could not remove %s\n", qUtf8Printable(mark.markerPath));
     }

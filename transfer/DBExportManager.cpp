@@ -2,7 +2,6 @@
 
 #include <AAgDataModel.h>
 #include <AgDataVector.h>
-#include <AgDbStatements.h>
 #include <KivUtils.h>
 #include <ORQLogging.h>
 #include <SystemConfig.h>
@@ -12,10 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSet>
-#include <QUrl>
-
-#include <sqlite3.h>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -29,18 +24,6 @@
 #include <memory>
 
 namespace {
-
-const char kPartSuffix[] = ".part";
-// In an export's mark after the temporary file's identity: see MarkDetail::partLeftBehind.
-const char kPartLeftBehind[] = "left behind";
-// An earlier export's note carried over (MarkDetail::earlierParts): this and a blank, the
-// file's identity (which holds no blank), a blank and the target.
-const char kEarlierPartLeftBehind[] = "left behind ";
-
-QByteArray earlierPartDetail(const DBExportManager::LeftPart &part)
-{
-    return kEarlierPartLeftBehind + part.identity + ' ' + part.target.toUtf8();
-}
 
 QString withReason(const QString &text, const QString &reason)
 {
@@ -99,64 +82,6 @@ QString inTheWay(const QString &path)
     return QStringLiteral("%1 is in the way of the export's file and was left as it is").arg(path);
 }
 
-QByteArray identityOf(const struct stat &info)
-{
-    return QByteArray::number(quint64(info.st_dev)) + ':' +
-           QByteArray::number(quint64(info.st_ino));
-}
-
-// Whether another export writes the file at path (of this program or another): each holds a
-// lock on its temporary file while it writes it. The close drops the locks that SQLite in this
-// program holds on that file, which no other connection uses.
-bool lockedByAnExport(const QString &path)
-{
-    const int fd =
-        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    const bool locked = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-    ::close(fd);
-    return locked;
-}
-
-// The tables of a database as SQLite keeps them ("type name sql" each); false when they could
-// not all be read.
-bool readSchema(sqlite3 *db, QSet<QString> *rows)
-{
-    sqlite3_stmt *select = nullptr;
-    if (sqlite3_prepare_v2(db, "SELECT type, name, sql FROM sqlite_master;", -1, &select,
-                           nullptr) != SQLITE_OK)
-        return false;
-    int rc = SQLITE_OK;
-    while ((rc = sqlite3_step(select)) == SQLITE_ROW) {
-        QStringList row;
-        for (int column = 0; column < 3; ++column)
-            row << QString::fromUtf8(
-                reinterpret_cast<const char *>(sqlite3_column_text(select, column)));
-        rows->insert(row.join(QLatin1Char(' ')));
-    }
-    sqlite3_finalize(select);
-    return rc == SQLITE_DONE;
-}
-
-// What an export's file holds of tables, made by the statements the store makes them with.
-const QSet<QString> &exportSchema()
-{
-    static const QSet<QString> schema = [] {
-        QSet<QString> rows;
-        sqlite3 *db = nullptr;
-        bool made = sqlite3_open(":memory:", &db) == SQLITE_OK;
-        for (const QString &create : AgDbSql::createLevelZeroOnlyTables())
-            made = made && sqlite3_exec(db, create.toUtf8().constData(), nullptr, nullptr,
-                                        nullptr) == SQLITE_OK;
-        if (!made || !readSchema(db, &rows))
-            rows.clear();
-        sqlite3_close(db);
-        return rows;
-    }();
-    return schema;
-}
-
 std::function<void()> &renamedHook()
 {
     static std::function<void()> hook;
@@ -189,7 +114,7 @@ int DBExportManager::startExport(const InstrumentConfig &instrumentConfig, const
     // Read before anything of this export can end: its mark takes their place.
     TransferMark mark;
     if (ExportMarker::read(dbPath(), &mark))
-        m_earlierParts = partsLeftBehind(mark);
+        m_earlierParts = ExportPartFiles::partsLeftBehind(mark);
     return 0;
 }
 
@@ -235,120 +160,6 @@ void DBExportManager::resetForRemoval()
     reset();
 }
 
-QString DBExportManager::partPathOf(const QString &target)
-{
-    return target + QLatin1String(kPartSuffix);
-}
-
-QByteArray DBExportManager::fileIdentity(const QString &path)
-{
-    struct stat info = {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 ? identityOf(info)
-                                                                    : QByteArray();
-}
-
-bool DBExportManager::isLeftOverExportFile(const QString &path)
-{
-    struct stat info = {};
-    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || !S_ISREG(info.st_mode) ||
-        lockedByAnExport(path))
-        return false;
-    if (info.st_size == 0)
-        return true;
-    // Read only, and taken as it lies: a journal beside it is not played into it, nor is any
-    // file made beside it.
-    const QByteArray uri = QUrl::fromLocalFile(path).toEncoded() + "?immutable=1";
-    sqlite3 *db = nullptr;
-    QSet<QString> rows;
-    const bool read = sqlite3_open_v2(uri.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                                      nullptr) == SQLITE_OK &&
-                      readSchema(db, &rows);
-    sqlite3_close(db);
-    if (!read || rows.isEmpty() || exportSchema().isEmpty())
-        return false;
-    for (const QString &row : qAsConst(rows)) {
-        if (!exportSchema().contains(row))
-            return false;
-    }
-    return true;
-}
-
-DBExportManager::MarkDetail DBExportManager::readMarkDetail(const QByteArray &detail)
-{
-    // Each part after a NUL of its own (ExportMarker::addDetail); the identity may be missing.
-    MarkDetail read;
-    for (const QByteArray &part : detail.split('\0')) {
-        if (part == kPartLeftBehind) {
-            read.partLeftBehind = true;
-        } else if (part.startsWith(kEarlierPartLeftBehind)) {
-            const QByteArray rest = part.mid(int(sizeof kEarlierPartLeftBehind) - 1);
-            const int blank = rest.indexOf(' ');
-            if (blank >= 0 && blank + 1 < rest.size())
-                read.earlierParts.append(
-                    {QString::fromUtf8(rest.mid(blank + 1)), rest.left(blank)});
-        } else if (read.partIdentity.isEmpty()) {
-            read.partIdentity = part;
-        }
-    }
-    return read;
-}
-
-QList<DBExportManager::LeftPart> DBExportManager::partsLeftBehind(const TransferMark &mark)
-{
-    const MarkDetail detail = readMarkDetail(mark.detail);
-    QList<LeftPart> parts;
-    if (detail.partLeftBehind && !mark.otherPath.isEmpty())
-        parts.append({mark.otherPath, detail.partIdentity});
-    return parts + detail.earlierParts;
-}
-
-DBExportManager::LeftOver DBExportManager::removeLeftOver(const QString &target,
-                                                          const QByteArray &made)
-{
-    const QString part = partPathOf(target);
-    if (!nameTaken(part))
-        return LeftOver::None;
-    const QString shown = QDir::toNativeSeparators(part);
-    // The number of a removed file may be given again, also to another export's file: one
-    // that an export writes is never the file an ended one left.
-    const bool exports =
-        !QDir::isRelativePath(target) && !isInDataFolderTree(target) &&
-        ((!made.isEmpty() && fileIdentity(part) == made && !lockedByAnExport(part)) ||
-         isLeftOverExportFile(part));
-    if (!exports) {
-        KIV_LOG(3, "Export: %s was left as it is: it is not the file the export made\n",
-                qUtf8Printable(shown));
-        return LeftOver::Kept;
-    }
-    if (QFile::remove(part))
-        return LeftOver::Removed;
-    KIV_LOG(2, "Export: could not remove %s\n", qUtf8Printable(shown));
-    return LeftOver::NotRemoved;
-}
-
-bool DBExportManager::removePartLeftBehind(const QString &audiogroup, const LeftPart &part,
-                                           bool atStart)
-{
-    const LeftOver found = removeLeftOver(part.target, part.identity);
-    const QString shown = QDir::toNativeSeparators(partPathOf(part.target));
-    const QString target = QDir::toNativeSeparators(part.target);
-    if (found == LeftOver::Removed) {
-        KIV_LOG(4,
-                "Export: the incomplete copy \"%s\" that the export of %s to \"%s\" left on its "
-                "medium %s was removed\n",
-                qUtf8Printable(shown), qUtf8Printable(audiogroup), qUtf8Printable(target),
-                atStart ? "in the last run" : "earlier");
-        return true;
-    }
-    if (atStart && found == LeftOver::None)
-        KIV_LOG(3,
-                "Export: the incomplete copy \"%s\" that the export of %s to \"%s\" could not "
-                "remove in the last run is not there now; should it come back with its medium, "
-                "remove it by hand\n",
-                qUtf8Printable(shown), qUtf8Printable(audiogroup), qUtf8Printable(target));
-    return atStart;
-}
-
 void DBExportManager::setRenamedHook(std::function<void()> hook)
 {
     renamedHook() = std::move(hook);
@@ -356,7 +167,7 @@ void DBExportManager::setRenamedHook(std::function<void()> hook)
 
 QString DBExportManager::partPath() const
 {
-    return partPathOf(m_destinationPath);
+    return ExportPartFiles::partPathOf(m_destinationPath);
 }
 
 QString DBExportManager::dbPath() const
@@ -380,15 +191,16 @@ void DBExportManager::unmark()
     }
     // The first of them as an ended export's own, so that the next start still looks for
     // each.
-    const LeftPart &first = m_earlierParts.first();
+    const ExportPartFiles::LeftPart &first = m_earlierParts.first();
     QList<QByteArray> details;
     if (!first.identity.isEmpty())
         details.append(first.identity);
-    details.append(kPartLeftBehind);
-    QStringList shown{QDir::toNativeSeparators(partPathOf(first.target))};
+    details.append(ExportPartFiles::leftBehindDetail());
+    QStringList shown{QDir::toNativeSeparators(ExportPartFiles::partPathOf(first.target))};
     for (int i = 1; i < m_earlierParts.size(); ++i) {
-        details.append(earlierPartDetail(m_earlierParts.at(i)));
-        shown.append(QDir::toNativeSeparators(partPathOf(m_earlierParts.at(i).target)));
+        details.append(ExportPartFiles::earlierPartDetail(m_earlierParts.at(i)));
+        shown.append(
+            QDir::toNativeSeparators(ExportPartFiles::partPathOf(m_earlierParts.at(i).target)));
     }
     QString problem;
     if (!ExportMarker::write(dbPath(), first.target, &problem, details))
@@ -402,9 +214,9 @@ void DBExportManager::unmark()
 
 void DBExportManager::removeEarlierParts()
 {
-    QList<LeftPart> stillLeft;
-    for (const LeftPart &part : qAsConst(m_earlierParts)) {
-        if (!removePartLeftBehind(audiogroup(), part, false))
+    QList<ExportPartFiles::LeftPart> stillLeft;
+    for (const ExportPartFiles::LeftPart &part : qAsConst(m_earlierParts)) {
+        if (!ExportPartFiles::removePartLeftBehind(audiogroup(), part, false))
             stillLeft.append(part);
     }
     m_earlierParts = stillLeft;
@@ -443,7 +255,7 @@ QString DBExportManager::withTargetKept(const QString &text) const
         return text + QLatin1Char('.');
     // The export never writes the target itself: only the rename of a whole file replaces it.
     return (nameTaken(m_destinationPath) ? QStringLiteral("%1. %2 was left as it was.")
-                                      : QStringLiteral("%1. %2 was not written."))
+                                         : QStringLiteral("%1. %2 was not written."))
         .arg(text, m_destinationPath);
 }
 
@@ -456,7 +268,7 @@ bool DBExportManager::removePart()
     // Told by the caller either way.
     releasePart();
     // Only the file the export made: whatever took its name since is left as it is.
-    if (fileIdentity(partPath()) != m_partIdentity)
+    if (ExportPartFiles::fileIdentity(partPath()) != m_partIdentity)
         return !outOfReach;
     return QFile::remove(partPath()) || !nameTaken(partPath());
 }
@@ -474,13 +286,13 @@ bool DBExportManager::partOutOfReach() const
 {
     // The file the export holds open keeps a name somewhere while it is not removed.
     struct stat held = {};
-    return m_partLock >= 0 && fileIdentity(partPath()) != m_partIdentity &&
+    return m_partLock >= 0 && ExportPartFiles::fileIdentity(partPath()) != m_partIdentity &&
            ::fstat(m_partLock, &held) == 0 && held.st_nlink > 0;
 }
 
 bool DBExportManager::leavePartToNextStart()
 {
-    return ExportMarker::addDetail(dbPath(), QByteArray(kPartLeftBehind), nullptr);
+    return ExportMarker::addDetail(dbPath(), ExportPartFiles::leftBehindDetail(), nullptr);
 }
 
 QString DBExportManager::partMovedTo() const
@@ -490,12 +302,12 @@ QString DBExportManager::partMovedTo() const
     if (m_partLock < 0)
         return QString();
     const QString now = QFile::symLinkTarget(QStringLiteral("/proc/self/fd/%1").arg(m_partLock));
-    return !now.isEmpty() && fileIdentity(now) == m_partIdentity ? now : QString();
+    return !now.isEmpty() && ExportPartFiles::fileIdentity(now) == m_partIdentity ? now : QString();
 }
 
 QString DBExportManager::partGone() const
 {
-    if (fileIdentity(partPath()) == m_partIdentity)
+    if (ExportPartFiles::fileIdentity(partPath()) == m_partIdentity)
         return QString();
     if (partOutOfReach()) {
         const QString movedTo = partMovedTo();
@@ -646,8 +458,8 @@ void DBExportManager::createDestination()
     }
     // On disk before the temporary file: a kill from here on is told at the next start.
     QList<QByteArray> earlier;
-    for (const LeftPart &part : qAsConst(m_earlierParts))
-        earlier.append(earlierPartDetail(part));
+    for (const ExportPartFiles::LeftPart &part : qAsConst(m_earlierParts))
+        earlier.append(ExportPartFiles::earlierPartDetail(part));
     const bool marked = ExportMarker::write(dbPath(), m_destinationPath, &problem, earlier);
     if (!marked)
         KIV_LOG(3,
@@ -682,7 +494,7 @@ bool DBExportManager::makePart()
     if (fd < 0) {
         const bool there = errno == EEXIST;
         const QString why = systemError();
-        m_anotherExportWrites = there && lockedByAnExport(partPath());
+        m_anotherExportWrites = there && ExportPartFiles::lockedByAnExport(partPath());
         if (m_anotherExportWrites)
             setError(
                 withReason(cannotCreate(),
@@ -698,7 +510,7 @@ bool DBExportManager::makePart()
         ::close(fd);
         return false;
     }
-    m_partIdentity = identityOf(made);
+    m_partIdentity = ExportPartFiles::identityOf(made);
     m_partMade = true;
     // Held while the export writes the file, for another export to the same target.
     m_partLock = fd;

@@ -6,6 +6,8 @@
 #include <AgDbConfig.h>
 #include <InstrumentConfig.h>
 
+#include "ExportPartFiles.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -63,53 +65,6 @@ public:
     qint64 getProgressTotal() const override { return m_periodEnd - m_periodStart; }
     int getState() const;
 
-    // The temporary file an export to target writes.
-    static QString partPathOf(const QString &target);
-    // The device and inode of the file at path itself (not of a link's target), empty when
-    // there is none: the temporary file keeps them when it takes the target's name.
-    static QByteArray fileIdentity(const QString &path);
-    // Whether the file at path holds what an export writes, and no export writes it now: empty,
-    // as an export makes it, or an SQLite database with no tables but those of an export's file
-    // (some of them, where the export ended while making them). The file is read as it is,
-    // without its journals. Tells an export's temporary file whose identity a remount changed
-    // (a stick, a network share, a reboot) from a user's file of its name.
-    static bool isLeftOverExportFile(const QString &path);
-    // A temporary file that an export which ended, and said so, could not remove (its medium
-    // gone): the audiogroup's next export, or the next start, removes it once it is back.
-    struct LeftPart
-    {
-        QString target;
-        // fileIdentity of the file; empty when unknown.
-        QByteArray identity;
-    };
-    // What an export's mark holds after the target's path, read from TransferMark::detail.
-    struct MarkDetail
-    {
-        // fileIdentity of the temporary file, once made; empty when unknown.
-        QByteArray partIdentity;
-        // The export ended while the program ran, and said so, but its temporary file could
-        // not be removed (its medium gone): the next start removes it, without telling the
-        // export again.
-        bool partLeftBehind = false;
-        // Such files of earlier exports of the audiogroup, which the export that marked since
-        // carried over.
-        QList<LeftPart> earlierParts;
-    };
-    static MarkDetail readMarkDetail(const QByteArray &detail);
-    // Every temporary file the mark says was left on a medium, its own export's first.
-    static QList<LeftPart> partsLeftBehind(const TransferMark &mark);
-    // What became of the temporary file of an export to target that ended before.
-    enum class LeftOver { None, Kept, Removed, NotRemoved };
-    // Removes that file when it is the one the export made (made, the identity its mark holds,
-    // if any) and no export writes it now: anything else of its name is the user's, and stays,
-    // told in the log. The identity tells only while the file system keeps its numbers; one
-    // remounted (a stick, a network share, a reboot) numbers its files afresh, and then what
-    // the file holds tells. Never one in the data folder.
-    static LeftOver removeLeftOver(const QString &target, const QByteArray &made);
-    // Removes such a file left on its medium when it is back, and says so in the log
-    // (audiogroup: "<meter> <audiogroup>"; atStart: it was left in the last run, and is not
-    // looked for again). False when it is still to be looked for.
-    static bool removePartLeftBehind(const QString &audiogroup, const LeftPart &part, bool atStart);
     // Called once an export's file has taken the target's name, before its mark goes: a test
     // ends the program there. An empty function removes it.
     static void setRenamedHook(std::function<void()> hook);
@@ -194,5 +149,5 @@ private:
     bool m_anotherExportWrites = false;
     // Temporary files that earlier exports of the audiogroup left on their media, noted in its
     // mark when this export started; the mark keeps them.
-    QList<LeftPart> m_earlierParts;
+    QList<ExportPartFiles::LeftPart> m_earlierParts;
 };

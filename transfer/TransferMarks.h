@@ -55,6 +55,6 @@ using ImportMarker = TransferMarker<importMarkPath>;
 // program runs (completed, failed or cancelled, or the audiogroup removed); a kill, or a close
 // during the copy, leaves it for the next start to tell. An export that ended but could not
 // remove its temporary file (its medium gone) leaves it too, noting that (its second detail,
-// DBExportManager::MarkDetail), for the next start to remove the file; a later export of the
+// ExportPartFiles::MarkDetail), for the next start to remove the file; a later export of the
 // audiogroup carries such notes over into its own mark, written with its path.
 using ExportMarker = TransferMarker<exportMarkPath>;

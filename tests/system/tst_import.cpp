@@ -11,6 +11,7 @@
 #include <BackupFixtures.h>
 #include <ConfirmationViewController.h>
 #include <DBExportManager.h>
+#include <ExportPartFiles.h>
 #include <DBImportViewController.h>
 #include <GuiShots.h>
 #include <ImportFixtures.h>
@@ -820,7 +821,7 @@ private slots:
         const QByteArray exported = contentOf(target);
         if (!remount.isEmpty()) {
             const QByteArray identity = remount == QLatin1String("the target's")
-                                            ? DBExportManager::fileIdentity(target)
+                                            ? ExportPartFiles::fileIdentity(target)
                                             : QByteArray("0:0");
             QVERIFY(ExportMarker::write(db, target, nullptr));
             QVERIFY(ExportMarker::addDetail(db, identity, nullptr));
@@ -914,7 +915,7 @@ private slots:
         QFETCH(bool, removed);
         const QString target = inDataFolder ? getDataFolderFilePath(QStringLiteral("export.db"))
                                             : file(QStringLiteral("export.db"));
-        const QString partPath = DBExportManager::partPathOf(target);
+        const QString partPath = ExportPartFiles::partPathOf(target);
         if (part == QLatin1String("empty") || part == QLatin1String("locked")) {
             QVERIFY(writeFile(partPath, QByteArray()));
         } else if (part == QLatin1String("export")) {
@@ -937,7 +938,7 @@ private slots:
         // In the data folder, or where an export writes, the identity the mark holds is the
         // file's own.
         const QByteArray identity = inDataFolder || part == QLatin1String("locked")
-                                        ? DBExportManager::fileIdentity(partPath)
+                                        ? ExportPartFiles::fileIdentity(partPath)
                                         : QByteArray("0:0");
         const QString db = importedPath(kStudio, kMain);
         // The later export's target, beside; its temporary file is gone.

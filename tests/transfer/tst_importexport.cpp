@@ -6,6 +6,7 @@
 #include <AgViolations.h>
 #include <CharacterReference.h>
 #include <DBExportManager.h>
+#include <ExportPartFiles.h>
 #include <DBImportManager.h>
 #include <ImportFixtures.h>
 #include <InstrumentConfig.h>
@@ -825,9 +826,9 @@ private slots:
             // identity meanwhile.
             for (const TransferMark &left : ExportMarker::findAll()) {
                 QCOMPARE(left.otherPath, target);
-                QCOMPARE(DBExportManager::readMarkDetail(left.detail).partIdentity, QByteArray());
-                const QList<DBExportManager::LeftPart> noted =
-                    DBExportManager::partsLeftBehind(left);
+                QCOMPARE(ExportPartFiles::readMarkDetail(left.detail).partIdentity, QByteArray());
+                const QList<ExportPartFiles::LeftPart> noted =
+                    ExportPartFiles::partsLeftBehind(left);
                 QCOMPARE(noted.size(), kind == QLatin1String("close, noted") ? 1 : 0);
                 QVERIFY(noted.isEmpty() ||
                         (noted.first().target == earlier && noted.first().identity == "0:0"));
@@ -853,14 +854,14 @@ private slots:
         QCOMPARE(QFileInfo::exists(mark), unmounted);
         if (moved)
             QVERIFY(
-                DBExportManager::isLeftOverExportFile(away + QStringLiteral("/export.db.part")));
+                ExportPartFiles::isLeftOverExportFile(away + QStringLiteral("/export.db.part")));
         if (unmounted) {
-            const QByteArray identity = DBExportManager::fileIdentity(held);
+            const QByteArray identity = ExportPartFiles::fileIdentity(held);
             const auto noted = [&] {
                 const QList<TransferMark> marks = ExportMarker::findAll();
                 QCOMPARE(marks.size(), 1);
-                const QList<DBExportManager::LeftPart> left =
-                    DBExportManager::partsLeftBehind(marks.first());
+                const QList<ExportPartFiles::LeftPart> left =
+                    ExportPartFiles::partsLeftBehind(marks.first());
                 QCOMPARE(left.size(), 1);
                 QCOMPARE(left.first().target, target);
                 QCOMPARE(left.first().identity, identity);
@@ -868,7 +869,7 @@ private slots:
             noted();
             if (QTest::currentTestFailed())
                 return;
-            QVERIFY(DBExportManager::isLeftOverExportFile(held));
+            QVERIFY(ExportPartFiles::isLeftOverExportFile(held));
             // Its medium back, or still away with a file of the user's in its place.
             if (kind == QLatin1String("unmounted")) {
                 QCOMPARE(::link(QFile::encodeName(held).constData(),
