@@ -4,21 +4,11 @@
 
 #include "data/AgDataVector.h"
 
+#include <KivUtils.h>
 #include <ORQLogging.h>
-
-#include <QDateTime>
 
 #include <algorithm>
 #include <utility>
-
-namespace {
-
-QString stampText(qint64 stamp)
-{
-    return QDateTime::fromMSecsSinceEpoch(stamp, Qt::UTC).toString(Qt::ISODateWithMs);
-}
-
-} // namespace
 
 SampleInspector::SampleInspector(AcquisitionAgManager &agManager, Clock now, Clock utcNow)
     : m_agManager(agManager), m_now(std::move(now)), m_utcNow(std::move(utcNow))
@@ -32,8 +22,8 @@ void SampleInspector::Told::add(qint64 stamp)
     ++count;
 }
 
-SampleInspector::Finding SampleInspector::inspect(const QString &name, qint64 asked,
-                                                  int available, AgDataVector &batch)
+SampleInspector::Finding SampleInspector::inspect(const QString &name, qint64 asked, int available,
+                                                  AgDataVector &batch)
 {
     Watch &watch = m_watches[name];
     const qint64 utcNow = m_utcNow();
@@ -185,7 +175,7 @@ void SampleInspector::tellGaps(const QString &name, const Scan &found, qint64 ah
                 "Device[%s] audiogroup %s: a gap of %.1f s in the meter's samples, after %s and "
                 "before %s: %lld samples missing%s\n",
                 meterName(), qUtf8Printable(name), span / 1000.0,
-                qUtf8Printable(stampText(gap.from)), qUtf8Printable(stampText(gap.to)),
+                qUtf8Printable(isoUtcText(gap.from)), qUtf8Printable(isoUtcText(gap.to)),
                 static_cast<long long>(missing),
                 gap.to > aheadLimit ? " (the meter's clock runs ahead)" : "");
     }
@@ -196,8 +186,8 @@ void SampleInspector::tellGaps(const QString &name, const Scan &found, qint64 ah
 
 void SampleInspector::tellSamples(const QString &name, Told &told, ToldKind kind, qint64 aheadMs)
 {
-    const QByteArray from = stampText(told.from).toUtf8();
-    const QByteArray to = stampText(told.to).toUtf8();
+    const QByteArray from = isoUtcText(told.from).toUtf8();
+    const QByteArray to = isoUtcText(told.to).toUtf8();
     switch (kind) {
     case ToldFuture:
         KIV_LOG(2,

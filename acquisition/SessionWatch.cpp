@@ -5,7 +5,7 @@
 
 #include "data/AgStoreResult.h"
 
-#include <QDateTime>
+#include <KivUtils.h>
 
 #include <sqlite3.h>
 
@@ -29,11 +29,6 @@ QString storeText(int code)
     if (code == kStoreFailedCode)
         return QStringLiteral("the store took none of them");
     return QString::fromUtf8(sqlite3_errstr(code));
-}
-
-QString stampText(qint64 stamp)
-{
-    return QDateTime::fromMSecsSinceEpoch(stamp, Qt::UTC).toString(Qt::ISODateWithMs);
 }
 
 } // namespace
@@ -275,14 +270,13 @@ SessionWatch::Reason SessionWatch::reason(const Wait &wait, qint64 pollMs, bool 
     if (wait.handedAt != kNever)
         return Reason{StoreLate, QStringLiteral("its database does not answer")};
     // The store refused its new samples, unless the meter has said more since.
-    const bool foundSince = (wait.finding == FoundClockBehind ||
-                             wait.finding == FoundNoNewSample) &&
-                            wait.foundAt > wait.storeFailedAt;
+    const bool foundSince =
+        (wait.finding == FoundClockBehind || wait.finding == FoundNoNewSample) &&
+        wait.foundAt > wait.storeFailedAt;
     if (wait.storeCode != 0 && !foundSince)
         return Reason{StoreRefused, QStringLiteral("its samples are not stored: %1")
-                                        .arg(wait.storeProblem.isEmpty()
-                                                 ? storeText(wait.storeCode)
-                                                 : wait.storeProblem)};
+                                        .arg(wait.storeProblem.isEmpty() ? storeText(wait.storeCode)
+                                                                         : wait.storeProblem)};
     if (wait.timestampOwedAt != kNever)
         return Reason{DatabaseSilent, QStringLiteral("it is not asked for samples: its database "
                                                      "has not said which sample it holds last")};
@@ -295,19 +289,17 @@ SessionWatch::Reason SessionWatch::reason(const Wait &wait, qint64 pollMs, bool 
     if (m_pendingSince != kNever) {
         if (m_pending == RequestPace::Data && m_dataReplyMs >= pollMs &&
             now - m_pendingSince <= m_dataReplyMs + pollMs)
-            return Reason{MeterLate,
-                          QStringLiteral("the meter at %1 answers its data request after %2 s")
-                              .arg(m_address)
-                              .arg(m_dataReplyMs / 100 / 10.0, 0, 'f', 1)};
-        return Reason{MeterSilent, QStringLiteral("the meter at %1 does not answer its %2 request")
-                                       .arg(m_address, QLatin1String(RequestPace::name(m_pending)))};
+            return Reason{MeterLate, StopCauses::lateReplyText(m_address, m_dataReplyMs)};
+        return Reason{MeterSilent,
+                      QStringLiteral("the meter at %1 does not answer its %2 request")
+                          .arg(m_address, QLatin1String(RequestPace::name(m_pending)))};
     }
     switch (wait.finding) {
     case FoundClockBehind:
         return Reason{MeterClock,
                       QStringLiteral("the meter at %1 sends no sample of it newer than the newest "
                                      "stored one, %2: the meter's clock is likely behind it")
-                          .arg(m_address, stampText(wait.newestStored))};
+                          .arg(m_address, isoUtcText(wait.newestStored))};
     case FoundNoNewSample:
         return Reason{MeterNoNewSample,
                       QStringLiteral("the meter at %1 answers its data request with status 0 "
@@ -330,8 +322,9 @@ SessionWatch::Reason SessionWatch::reason(const Wait &wait, qint64 pollMs, bool 
     if (wait.asked == 0)
         return Reason{NotAsked, QStringLiteral("it is not asked for samples")};
     // Asked, and no reply came that could be used.
-    return Reason{MeterSilent,
-                  QStringLiteral("the meter at %1 does not answer its data request").arg(m_address)};
+    return Reason{
+        MeterSilent,
+        QStringLiteral("the meter at %1 does not answer its data request").arg(m_address)};
 }
 
 QString SessionWatch::describeAnswers(qint64 since) const
@@ -357,9 +350,9 @@ QString SessionWatch::describeAnswers(qint64 since) const
         return QString();
     const QString last = answered.takeLast();
     return QStringLiteral("the meter at %1 answers %2")
-        .arg(m_address, answered.isEmpty() ? last
-                                           : answered.join(QStringLiteral(", ")) +
-                                                 QStringLiteral(" and ") + last);
+        .arg(m_address, answered.isEmpty()
+                            ? last
+                            : answered.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last);
 }
 
 void SessionWatch::tell(const QString &name, Wait &wait, Told told, const Reason &reason,
@@ -376,8 +369,7 @@ void SessionWatch::tell(const QString &name, Wait &wait, Told told, const Reason
         wait.words[reason.party] = reason.words;
         show(name, wait);
     }
-    m_causes.logAgCause(name,
-                        told == ToldStalled ? stalledText(wait, reason.words) : reason.words);
+    m_causes.logAgCause(name, told == ToldStalled ? stalledText(wait, reason.words) : reason.words);
 }
 
 QString SessionWatch::stalledText(const Wait &wait, const QString &words)

@@ -203,12 +203,17 @@ void StopCauses::dataReplyTook(qint64 delayMs, qint64 boundMs)
         return;
     }
     const bool begun = m_late.text.isEmpty();
-    beginMeterCause(m_late, QStringLiteral("the meter at %1 answers its data request after %2 s")
-                                .arg(m_address)
-                                .arg(delayMs / 100 / 10.0, 0, 'f', 1));
+    beginMeterCause(m_late, lateReplyText(m_address, delayMs));
     // Its figure changes with every reply: the entry tells the first, the light the latest.
     if (begun)
         logBegun(m_late.logged, m_late.text.toUtf8());
+}
+
+QString StopCauses::lateReplyText(const QString &address, qint64 delayMs)
+{
+    return QStringLiteral("the meter at %1 answers its data request after %2 s")
+        .arg(address)
+        .arg(delayMs / 100 / 10.0, 0, 'f', 1);
 }
 
 void StopCauses::logBegun(std::string &logged, const QByteArray &what)
@@ -247,8 +252,9 @@ void StopCauses::endMeterCause(MeterCause &cause, const char *again)
         // A question asked again is news; other causes that come and go are folded as
         // repeats. Its words say that logging waits for an answer, which is past now.
         logEnded(cause.logged);
-        KIV_LOG(4, "Device[%s] %s, %lld s after the question whether to take the meter at %s "
-                   "over\n",
+        KIV_LOG(4,
+                "Device[%s] %s, %lld s after the question whether to take the meter at %s "
+                "over\n",
                 meterName(), again, seconds, qUtf8Printable(m_address));
     } else {
         KIV_LOG(4, "Device[%s] %s, %lld s after: %s\n", meterName(), again, seconds,
@@ -277,8 +283,8 @@ const QString *StopCauses::meterCause() const
 {
     if (!m_linkCause.isEmpty())
         return &m_linkCause;
-    for (const MeterCause *meterCause : {&m_password, &m_dataRefused, &m_sessions, &m_takeOver,
-                                         &m_malformed, &m_status, &m_late})
+    for (const MeterCause *meterCause :
+         {&m_password, &m_dataRefused, &m_sessions, &m_takeOver, &m_malformed, &m_status, &m_late})
         if (meterCause->lit)
             return &meterCause->text;
     return nullptr;

@@ -12,11 +12,12 @@ class AcquisitionAgManager;
 class InstrumentConfig;
 
 // What keeps a meter's audiogroups from their samples, told in the log and on the lights'
-// tool tips: a cause of one audiogroup, as the session watch decides it, or of the whole meter (its requests fail, it refuses the password, it refuses the data of the
-// sessions it opens, it keeps ending the session, another client holds it, its replies are
-// not well-formed, it keeps answering with a status that is no success), which the lights
-// show before their own. A cause is logged whenever it is seen (the log writes its repeats at
-// most once a minute), and once when it ends. Used on the meter's thread only.
+// tool tips: a cause of one audiogroup, as the session watch decides it, or of the whole meter (its
+// requests fail, it refuses the password, it refuses the data of the sessions it opens, it keeps
+// ending the session, another client holds it, its replies are not well-formed, it keeps answering
+// with a status that is no success), which the lights show before their own. A cause is logged
+// whenever it is seen (the log writes its repeats at most once a minute), and once when it ends.
+// Used on the meter's thread only.
 class StopCauses
 {
 public:
@@ -99,6 +100,8 @@ public:
     // its replies are late, off the lights at a reply in time, its end once they were in time
     // for kQuietMs.
     void dataReplyTook(qint64 delayMs, qint64 boundMs);
+    // "the meter at <address> answers its data request after <s> s", to a tenth of a second.
+    static QString lateReplyText(const QString &address, qint64 delayMs);
 
 private:
     struct AgCause

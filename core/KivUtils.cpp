@@ -139,6 +139,11 @@ QString formatTimestampWithTimecode(qint64 utcMs, qint64 timecode)
     return QStringLiteral("%1 %2").arg(date, time);
 }
 
+QString isoUtcText(qint64 utcMs)
+{
+    return QDateTime::fromMSecsSinceEpoch(utcMs, Qt::UTC).toString(Qt::ISODateWithMs);
+}
+
 qint64 toTimecode(qint64 value) { return value; }
 
 qint64 toTimecode(double value)

@@ -40,6 +40,8 @@ void msToDateTimeStrings(qint64 utcMs, QString &date, QString &time);
 void dateTimeToStrings(const QDateTime &dateTime, QString &date, QString &time);
 QString formatTimecode(qint64 timecode);
 QString formatTimestampWithTimecode(qint64 utcMs, qint64 timecode);
+// A sample's time stamp as the log names it: ISO 8601 in UTC, to the millisecond.
+QString isoUtcText(qint64 utcMs);
 qint64 toTimecode(qint64 value);
 // Old meter databases store the timecode as a double; NaN, infinities and values out of
 // range give 0.
@@ -64,8 +66,8 @@ QString getAgDbFilePath(const QString &instrumentName, const QString &agName);
 // Where the reports of one audiogroup are written.
 QString getAgReportsFolderPath(const QString &instrumentName, const QString &agName);
 // Where the store writes the backup of one program; also the key of a listed backup.
-QString getBackupDbFilePath(const QString &instrumentName, const QString &agName,
-                            qint64 programId, qint64 programStart);
+QString getBackupDbFilePath(const QString &instrumentName, const QString &agName, qint64 programId,
+                            qint64 programStart);
 QString backupDbFileName(const QString &instrumentName, const QString &agName, qint64 programId,
                          qint64 programStart);
 // Names made beside a database file: the copy that takes the place of a removed one; a file
