@@ -220,7 +220,7 @@ qint64 Device::msUntilStageWork(Stage stage) const
     return 0;
 }
 
-qint64 Device::msUntilDataRequest() const
+qint64 Device::msUntilDataRequest(const QStringList &waiting) const
 {
     // The audiogroups' own answers make more of them ready; until then no request.
     if (!m_agManager.hasReadyAudioGroups())
@@ -229,10 +229,10 @@ qint64 Device::msUntilDataRequest() const
     // A request still in flight keeps the next one back until its reply or time-out.
     if (m_networkInterface)
         due = std::max(due, m_networkInterface->msUntilReady());
-    return std::max(due, msUntilGathered());
+    return std::max(due, msUntilGathered(waiting));
 }
 
-qint64 Device::msUntilGathered() const
+qint64 Device::msUntilGathered(const QStringList &waiting) const
 {
     const qint64 now = nowMs();
     qint64 until = 0;
@@ -240,7 +240,6 @@ qint64 Device::msUntilGathered() const
         if (since + kGatherMs > now)
             until = std::max(until, since + kGatherMs - now);
     };
-    const QStringList waiting = m_agManager.getWaitingAudioGroups();
     for (const QString &name : waiting) {
         auto pending = m_pendingBatches.constFind(name);
         if (pending != m_pendingBatches.constEnd())
@@ -253,10 +252,10 @@ qint64 Device::msUntilGathered() const
 
 qint64 Device::msUntilDataWork() const
 {
-    qint64 due = msUntilDataRequest();
+    const QStringList waiting = m_agManager.getWaitingAudioGroups();
+    qint64 due = msUntilDataRequest(waiting);
     const qint64 lastRequest = m_pace.lastSentAt(RequestPace::Data);
     const qint64 replyDue = msWhileDataReplyDue();
-    const QStringList waiting = m_agManager.getWaitingAudioGroups();
     for (const QString &name : waiting) {
         if (isAwaitingStoreResult(name)) {
             // Its store result makes it ready; should it not come, the audiogroup is
@@ -450,7 +449,7 @@ void Device::pollData()
     if (m_pace.msUntilAllowed(RequestPace::Data, false, acquisitionTimeoutMs()) > 0)
         return;
     m_agManager.sync();
-    if (msUntilDataRequest() != 0)
+    if (msUntilDataRequest(m_agManager.getWaitingAudioGroups()) != 0)
         return;
     std::unique_ptr<ARequest> request(createRequest(ARequest::GETDATA));
     if (!request || !m_networkInterface ||

@@ -173,9 +173,10 @@ private:
     qint64 msUntilDataWork() const;
     // Until the next data request goes out, -1 not before an audiogroup is ready: its pace,
     // the request in flight and the audiogroups on their way.
-    qint64 msUntilDataRequest() const;
-    // Until no logging audiogroup's newest sample is on its way, for kGatherMs at most.
-    qint64 msUntilGathered() const;
+    // waiting: the audiogroups that wait for a request (AcquisitionAgManager).
+    qint64 msUntilDataRequest(const QStringList &waiting) const;
+    // Until no waiting audiogroup's newest sample is on its way, for kGatherMs at most.
+    qint64 msUntilGathered(const QStringList &waiting) const;
     qint64 msWhileDataReplyDue() const;
     // A batch posted to the audiogroup awaits its store result, for kPendingBatchExpiryMs
     // at most.
