@@ -61,7 +61,6 @@ void SessionWatch::restart()
         // The pause dropped the batches, questions and requests in flight: their answers
         // never come.
         wait.withStore.clear();
-        wait.handedAt = kNever;
         wait.timestampOwedAt = kNever;
         if (wait.told == ToldNone)
             beginAgain(wait, now);
@@ -141,8 +140,6 @@ void SessionWatch::handedToStore(const QString &name, bool hasNew)
     if (it == m_waits.end())
         return;
     it->withStore.append(hasNew ? m_now() : kNever);
-    if (hasNew && it->handedAt == kNever)
-        it->handedAt = it->withStore.last();
 }
 
 void SessionWatch::stored(const QString &name, int code, int storedSamples, bool nothingNew,
@@ -154,12 +151,6 @@ void SessionWatch::stored(const QString &name, int code, int storedSamples, bool
     // The store answers its batches in turn: the next new one waits now.
     if (!it->withStore.isEmpty())
         it->withStore.removeFirst();
-    it->handedAt = kNever;
-    for (qint64 handedAt : qAsConst(it->withStore))
-        if (handedAt != kNever) {
-            it->handedAt = handedAt;
-            break;
-        }
     if (storedSamples <= 0) {
         if (code != 0 && code != kStoreGapCode && !nothingNew) {
             it->storeCode = code;
@@ -175,7 +166,6 @@ void SessionWatch::stored(const QString &name, int code, int storedSamples, bool
     end(name, *it, "samples come again");
     Wait fresh(m_now());
     fresh.withStore = it->withStore;
-    fresh.handedAt = it->handedAt;
     fresh.timestampOwedAt = it->timestampOwedAt;
     *it = fresh;
 }
@@ -246,7 +236,7 @@ qint64 SessionWatch::msUntilCheck(qint64 pollMs) const
             continue;
         qint64 at = wait.since + kStallPolls * pollMs;
         // Once what is on its way has had its poll.
-        for (qint64 since : {wait.handedAt, wait.timestampOwedAt, m_pendingSince})
+        for (qint64 since : {wait.handedAt(), wait.timestampOwedAt, m_pendingSince})
             if (since != kNever)
                 at = std::max(at, since + pollMs);
         const qint64 ms = std::max<qint64>(0, at - now);
@@ -263,11 +253,11 @@ SessionWatch::Reason SessionWatch::reason(const Wait &wait, qint64 pollMs, bool 
     };
     // Its samples on their way for less than a poll are no news yet: its batch with the
     // store, a request in flight, its database asked which sample it holds last.
-    if (forAPoll(wait.handedAt) || forAPoll(m_pendingSince) || forAPoll(wait.timestampOwedAt))
+    if (forAPoll(wait.handedAt()) || forAPoll(m_pendingSince) || forAPoll(wait.timestampOwedAt))
         return Reason();
     // Where its samples are held now, its own store and database first: the meter may be
     // fine.
-    if (wait.handedAt != kNever)
+    if (wait.handedAt() != kNever)
         return Reason{StoreLate, QStringLiteral("its database does not answer")};
     // The store refused its new samples, unless the meter has said more since.
     const bool foundSince =

@@ -113,9 +113,16 @@ private:
         qint64 foundAt = kNever;
         qint64 newestStored = -1;
         // The batches with the store, oldest first: when each with a new sample went to it
-        // (kNever for one without), and of those the oldest, kNever none.
+        // (kNever for one without).
         QList<qint64> withStore;
-        qint64 handedAt = kNever;
+        // Of those with a new sample the oldest, kNever none.
+        qint64 handedAt() const
+        {
+            for (qint64 at : withStore)
+                if (at != kNever)
+                    return at;
+            return kNever;
+        }
         // The store's last failure since, 0 none, its words and when.
         int storeCode = 0;
         QString storeProblem;
