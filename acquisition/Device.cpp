@@ -154,9 +154,16 @@ qint64 Device::utcNowMs() const
     return currentUtcMSecs();
 }
 
+RequestPace::Request Device::paceOf(int kind)
+{
+    return kind == ARequest::LOGIN     ? RequestPace::Login
+           : kind == ARequest::GETDATA ? RequestPace::Data
+                                       : RequestPace::Config;
+}
+
 qint64 Device::msUntilElapsed(qint64 last, qint64 intervalMs) const
 {
-    return last == kNever ? 0 : std::max<qint64>(0, last + intervalMs + 1 - nowMs());
+    return RequestPace::msUntilPassed(last, intervalMs, nowMs());
 }
 
 namespace {
@@ -409,8 +416,7 @@ void Device::sendStageRequest(Stage stage, bool slowly)
 
 void Device::sendPaced(int kind, bool slowly)
 {
-    const RequestPace::Request paced =
-        kind == ARequest::LOGIN ? RequestPace::Login : RequestPace::Config;
+    const RequestPace::Request paced = paceOf(kind);
     if (m_pace.msUntilAllowed(paced, slowly, acquisitionTimeoutMs()) > 0)
         return;
     std::unique_ptr<ARequest> request(createRequest(kind));

@@ -162,6 +162,8 @@ private:
     // slowly: at the pace that spares a meter refusing the password.
     void sendStageRequest(Stage stage, bool slowly);
     void sendPaced(int kind, bool slowly);
+    // The paced request of a request kind (ARequest): login, data or configuration.
+    static RequestPace::Request paceOf(int kind);
     void pollData();
     void requestTimestamps();
     // Until the audiogroup may be asked for its time stamp again; 0 at once.

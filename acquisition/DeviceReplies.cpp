@@ -30,9 +30,7 @@ int Device::onRawDataReceived(Command *command)
         m_causes.requestFailed(reply->getNetworkError(), httpStatus);
         const int kind = reply->getRequestId();
         if (kind >= ARequest::LOGIN && kind <= ARequest::GETDATA)
-            m_watch.requestFailed(kind == ARequest::LOGIN     ? RequestPace::Login
-                                  : kind == ARequest::GETDATA ? RequestPace::Data
-                                                              : RequestPace::Config);
+            m_watch.requestFailed(paceOf(kind));
         return 0;
     }
     m_causes.meterAnswered();

@@ -12,16 +12,19 @@ const char *RequestPace::name(Request request)
     return kNames[request];
 }
 
-qint64 RequestPace::msUntilPassed(qint64 last, qint64 intervalMs) const
+qint64 RequestPace::msUntilPassed(qint64 last, qint64 intervalMs, qint64 now)
 {
-    return last == kNever ? 0 : std::max<qint64>(0, last + intervalMs + 1 - m_now());
+    return last == kNever ? 0 : std::max<qint64>(0, last + intervalMs + 1 - now);
+}
+
+qint64 RequestPace::paceMs(Request request, bool slowly, qint64 pollMs)
+{
+    return request == Data ? pollMs : slowly ? kRefusedPasswordRetryMs : kLoginPacingMs;
 }
 
 qint64 RequestPace::msUntilAllowed(Request request, bool slowly, qint64 pollMs) const
 {
-    const qint64 paceMs =
-        request == Data ? pollMs : slowly ? kRefusedPasswordRetryMs : kLoginPacingMs;
-    qint64 ms = msUntilPassed(m_lastSent[request], paceMs);
+    qint64 ms = msUntilPassed(m_lastSent[request], paceMs(request, slowly, pollMs), m_now());
     if (m_loopPaceMs > 0 && m_lastAnySent != kNever)
         ms = std::max(ms, m_lastAnySent + m_loopPaceMs - m_now());
     return std::max<qint64>(0, ms);
@@ -29,9 +32,7 @@ qint64 RequestPace::msUntilAllowed(Request request, bool slowly, qint64 pollMs) 
 
 qint64 RequestPace::retryMs(Request request, bool slowly, qint64 pollMs) const
 {
-    const qint64 paceMs =
-        request == Data ? pollMs : slowly ? kRefusedPasswordRetryMs : kLoginPacingMs;
-    return std::max(paceMs, m_loopPaceMs);
+    return std::max(paceMs(request, slowly, pollMs), m_loopPaceMs);
 }
 
 void RequestPace::sent(Request request)

@@ -25,6 +25,10 @@ public:
     explicit RequestPace(Clock now);
 
     static const char *name(Request request);
+    static constexpr qint64 kNever = std::numeric_limits<qint64>::min();
+    // Until intervalMs have passed since last (strictly more), 0 once they have or when last
+    // is kNever.
+    static qint64 msUntilPassed(qint64 last, qint64 intervalMs, qint64 now);
 
     // slowly: at the pace that spares the account of a meter refusing the password; pollMs:
     // the acquisition interval, the pace of data requests. 0: at once.
@@ -48,9 +52,8 @@ public:
     qint64 loopRoundMs(Request request) const;
 
 private:
-    static constexpr qint64 kNever = std::numeric_limits<qint64>::min();
-    // Until intervalMs have passed since last (strictly more), 0 once they have.
-    qint64 msUntilPassed(qint64 last, qint64 intervalMs) const;
+    // The request's own pace.
+    static qint64 paceMs(Request request, bool slowly, qint64 pollMs);
 
     Clock m_now;
     std::array<qint64, RequestCount> m_lastSent{kNever, kNever, kNever};
