@@ -495,13 +495,14 @@ qint64 MeterSimulator::now() const
     return m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
 }
 
-void MeterSimulator::setClockOffset(qint64 offsetMs)
+qint64 MeterSimulator::setClockOffset(qint64 offsetMs)
 {
     QMutexLocker lock(&m_lock);
     const qint64 nowMs = m_clock ? m_clock() : QDateTime::currentMSecsSinceEpoch();
     // On the sample grid, so that stamps stay multiples of the sample interval.
     offsetMs = offsetMs / MeterSignal::kSampleIntervalMs * MeterSignal::kSampleIntervalMs;
     m_clockSteps.append(ClockStep{nowMs, offsetMs});
+    return nowMs;
 }
 
 void MeterSimulator::boostMomentary(qint64 fromMs, qint64 toMs, double lu)

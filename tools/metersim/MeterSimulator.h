@@ -147,7 +147,8 @@ public:
     // with: after a step back the newer samples bear older stamps, and a request gets only
     // those stamped after its LastTmStamp, while numAvail counts every sample measured
     // after the one stamped LastTmStamp.
-    void setClockOffset(qint64 offsetMs);
+    // Returns the time of the step.
+    qint64 setClockOffset(qint64 offsetMs);
     // Raises the momentary loudness of every audiogroup by lu in [fromMs, toMs) (meter
     // time), as a loud passage would.
     void boostMomentary(qint64 fromMs, qint64 toMs, double lu);

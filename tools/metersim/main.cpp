@@ -22,7 +22,8 @@ const char kCommandHelp[] =
     "                                        missingaudiogroup (ms: the delay; for\n"
     "                                        futuresample the seconds ahead of now)\n"
     "  clock <seconds>                       stamp samples this far ahead of the real\n"
-    "                                        time from now on (negative: behind)\n"
+    "                                        time from now on (negative: behind; to the\n"
+    "                                        sample interval, 0.1 s)\n"
     "  clear                                 forget the pending status codes and faults\n"
     "  confid                                a new configuration id\n"
     "  occupy                                another client takes the session (hijack)\n"
@@ -74,10 +75,14 @@ bool runCommand(MeterSimulator &meter, const QString &line, QTextStream &out)
         if (ok)
             meter.injectFault(fault, count, pathArgument(words, 3), delayMs);
     } else if (command == QLatin1String("clock") && words.size() == 2) {
-        const int seconds = words.integer(1, 0);
+        const double seconds = words.number(1, 0);
         ok = words.ok();
+        // The step on the sample grid, and when, so that what was measured before and after
+        // it can be told apart.
+        const qint64 offsetMs = qRound64(seconds * 1000) / 100 * 100;
         if (ok)
-            meter.setClockOffset(qint64(seconds) * 1000);
+            out << "metersim: samples measured after " << meter.setClockOffset(offsetMs)
+                << " are stamped " << offsetMs << " ms off\n";
     } else if (command == QLatin1String("clear")) {
         meter.clearInjections();
     } else if (command == QLatin1String("confid")) {

@@ -14,3 +14,13 @@ int CommandWords::integer(int index, int fallback)
     m_ok = m_ok && good;
     return value;
 }
+
+double CommandWords::number(int index, double fallback)
+{
+    if (index >= m_words.size())
+        return fallback;
+    bool good = false;
+    const double value = m_words.at(index).toDouble(&good);
+    m_ok = m_ok && good;
+    return value;
+}

@@ -15,6 +15,8 @@ public:
     // The word at index as a whole number, fallback when there is no such word; a word that
     // is no number makes ok() false.
     int integer(int index, int fallback);
+    // The same, a fraction allowed.
+    double number(int index, double fallback);
     bool ok() const { return m_ok; }
 
 private:
