@@ -310,7 +310,7 @@ int AgController::onSamplesReceived(Command *command)
         m_violations.update(checkIAtEnd, m_agConfig, judged, -1);
         m_alertGenerator.checkData(checkIAtEnd, &m_instrumentConfig, &m_agConfig, judged);
         KIV_LOG(4, "AgCtrl[%s][%s]cmd[%d] success: %d samples %d ms\n", instrumentName(),
-                sourceName(), command->getType(), batch->size(), static_cast<int>(timer.elapsed()));
+                sourceName(), command->getType(), judged->size(), static_cast<int>(timer.elapsed()));
     }
     InstrumentManager *manager = instrumentManager();
     if (AInstrument *instrument =

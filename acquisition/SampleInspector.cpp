@@ -48,7 +48,9 @@ SampleInspector::Scan SampleInspector::scan(Watch &watch, qint64 asked, qint64 u
     const qint64 futureLimit = utcNow + kFutureLimitMs;
     const qint64 aheadLimit = utcNow + kClockToleranceMs;
     Scan found;
-    qint64 previous = asked > 0 ? asked : -1;
+    // The newest stamp the store holds when the sample comes: the one asked after, then each
+    // new sample of the batch. The store keeps only samples newer than it.
+    qint64 newest = asked > 0 ? asked : -1;
     for (const AgData &sample : batch) {
         const qint64 stamp = sample.getTimestamp();
         if (stamp > futureLimit) {
@@ -63,8 +65,9 @@ SampleInspector::Scan SampleInspector::scan(Watch &watch, qint64 asked, qint64 u
         found.newest = std::max(found.newest, stamp);
         if (stamp > aheadLimit)
             watch.ahead.add(stamp);
-        if (asked >= 0 && stamp < asked) {
-            // The store keeps only samples newer than its newest, which was asked after.
+        if (stamp == asked && newest == asked)
+            continue; // the newest stored sample, sent again
+        if (newest >= 0 && stamp <= newest) {
             ++found.old;
             if (watch.oldRuns.add(stamp)) {
                 found.oldFrom = found.freshOld == 0 ? stamp : std::min(found.oldFrom, stamp);
@@ -74,20 +77,18 @@ SampleInspector::Scan SampleInspector::scan(Watch &watch, qint64 asked, qint64 u
             }
             continue;
         }
-        if (asked >= 0 && stamp == asked)
-            continue; // the newest stored sample, sent again
         found.hasNew = true;
-        if (previous >= 0 && stamp > previous) {
-            const qint64 step = stamp - previous;
+        if (newest >= 0) {
+            const qint64 step = stamp - newest;
             if (step > kGapToleranceMs) {
                 if (found.gapCount < kMaxGapsTold)
-                    found.gaps[found.gapCount] = Gap{previous, stamp};
+                    found.gaps[found.gapCount] = Gap{newest, stamp};
                 ++found.gapCount;
             } else {
                 found.interval = found.interval < 0 ? step : std::min(found.interval, step);
             }
         }
-        previous = std::max(previous, stamp);
+        newest = stamp;
     }
     return found;
 }

@@ -13,8 +13,9 @@ class AcquisitionAgManager;
 class AgDataVector;
 
 // Looks at each audiogroup's batch before it goes to the store: takes out the samples stamped
-// too far ahead of this computer's clock; counts and logs them, the samples stamped before
-// the one asked after and those stamped ahead of the clock; logs the gaps in what the meter
+// too far ahead of this computer's clock; counts and logs them, the samples the store will not
+// take (stamped at or before the one asked after or an earlier sample of the batch) and those
+// stamped ahead of the clock; logs the gaps in what the meter
 // delivered; and finds whether the batch brings a new sample, and if not, whether the meter's
 // clock is likely behind. Used on the meter's thread only.
 class SampleInspector

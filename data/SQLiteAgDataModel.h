@@ -170,9 +170,9 @@ private:
     // The one value that a level statement of that kind selects; -1 with *err -1 on failure.
     qint64 readLevelValue(int kind, int level, int *err);
 
-    // Writes the rows newer than bound (all rows after 0 when bound is 0 or less); each written
-    // row, as stored, is appended to written, and as given to given when that is not null.
-    // 0, -1 or the failed step's code.
+    // Writes the rows newer than bound (all rows after 0 when bound is 0 or less) and than every
+    // row before them in the list; each written row, as stored, is appended to written, and as
+    // given to given when that is not null. 0, -1 or the failed step's code.
     int insertSampleRows(sqlite3_stmt *statement, std::vector<AgData>::const_iterator first,
                          std::vector<AgData>::const_iterator last, qint64 bound,
                          std::vector<AgData> *written, AgDataVector *given = nullptr);

@@ -34,6 +34,25 @@ int stepInsert(sqlite3_stmt *statement, bool clearBindings)
 
 constexpr int kSampleColumns = 14;
 
+// Takes a row only when it is newer than every row stored and every row taken before it. The
+// insert replaces a row of the same stamp: a meter whose clock went back within a batch sends
+// a later measurement under a stamp already taken, which would overwrite the first.
+class NewerRows
+{
+public:
+    explicit NewerRows(qint64 newestStored) : m_newest(newestStored) {}
+    bool take(qint64 timestamp)
+    {
+        if (!AgData::isStorableTimestamp(timestamp) || (m_newest > 0 && timestamp <= m_newest))
+            return false;
+        m_newest = timestamp;
+        return true;
+    }
+
+private:
+    qint64 m_newest;
+};
+
 // Binds the sample's fourteen columns from parameter `first` on.
 int bindSample(sqlite3_stmt *statement, const AgData &sample, int first = 1)
 {
@@ -62,10 +81,10 @@ int SQLiteAgDataModel::insertSampleRows(sqlite3_stmt *statement,
                                         std::vector<AgData>::const_iterator last, qint64 bound,
                                         std::vector<AgData> *written, AgDataVector *given)
 {
+    NewerRows newer(bound);
     for (; first != last; ++first) {
         const AgData &row = *first;
-        const qint64 timestamp = row.getTimestamp();
-        if (!AgData::isStorableTimestamp(timestamp) || (bound > 0 && timestamp <= bound))
+        if (!newer.take(row.getTimestamp()))
             continue;
         if (bindSample(statement, row) != 0) {
             sqlite3_reset(statement);
@@ -140,18 +159,19 @@ int SQLiteAgDataModel::insertLevelRows(int level, std::vector<AgData>::const_ite
                 }
             }
         }
+        // Taken already: no bound.
         for (; from < held; ++from) {
-            const int rc = insertSampleRows(single, run[size_t(from)], run[size_t(from)] + 1,
-                                            bound, written, given);
+            const int rc = insertSampleRows(single, run[size_t(from)], run[size_t(from)] + 1, 0,
+                                            written, given);
             if (rc != 0)
                 return rc;
         }
         held = 0;
         return 0;
     };
+    NewerRows newer(bound);
     for (; first != last; ++first) {
-        const qint64 timestamp = first->getTimestamp();
-        if (!AgData::isStorableTimestamp(timestamp) || (bound > 0 && timestamp <= bound))
+        if (!newer.take(first->getTimestamp()))
             continue;
         run[size_t(held++)] = first;
         if (held == runRows) {

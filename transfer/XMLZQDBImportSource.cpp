@@ -144,12 +144,11 @@ AgDataVector *XMLZQDBImportSource::readData(qint64 from, qint64 to, int *error)
     const auto last = std::upper_bound(
         first, m_byTime.end(), to,
         [&samples](qint64 value, int index) { return value < samples[index].getTimestamp(); });
-    // The window in the order of the file.
-    std::vector<int> window(first, last);
-    std::sort(window.begin(), window.end());
-    slice->reserve(static_cast<int>(window.size()));
-    for (int index : window)
-        slice->append(samples[index]);
+    // In time order, samples of one stamp in the order of the file: the store keeps a sample
+    // only when it is newer than those before it, the first of a stamp.
+    slice->reserve(static_cast<int>(last - first));
+    for (auto it = first; it != last; ++it)
+        slice->append(samples[*it]);
     *error = 0;
     return slice;
 }

@@ -315,6 +315,14 @@ void TestAgController::commandTable_data()
         << QStringList() << QStringList{"violations, true peak 2", "violations, true peak 4"}
         << QStringLiteral("timestamp %1 (state 0), store code %2").arg(kT0 + 2100).arg(gapCode)
         << QStringList{stored.arg(3), stored.arg(2)};
+    // Only the samples stored count, in the log too.
+    QTest::newRow("1: stored, the batch reaching back")
+        << false << Script([] {
+               return QList<Command *>{batchOf(0, 3), batchOf(100, 3)};
+           })
+        << QStringList() << QStringList{"violations, true peak 2", "violations, true peak 3"}
+        << QStringLiteral("timestamp %1 (state 0), store code 0").arg(kT0 + 300)
+        << QStringList{stored.arg(3), stored.arg(1)};
     QTest::newRow("1: stored, meter gone")
         << false << Script([] { return QList<Command *>{batchOf(0, 3, "M9")}; }) << QStringList()
         << QStringList{"violations, true peak 2"} << "timestamp none, store code 0"

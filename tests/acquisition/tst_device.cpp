@@ -150,6 +150,9 @@ QString dataReplyWithSamples(const QList<qint64> &stamps, int available = -1)
 // samples measured in it, or loses them.
 constexpr int kUnasked = 100000;
 constexpr int kLost = 100001;
+// A round in which the meter's clock goes back a second half-way: it stamps the second half
+// as the first.
+constexpr int kBackInside = 100002;
 
 QString dataReply(int code)
 {
@@ -1198,6 +1201,11 @@ void DeviceTest::toldWhatIsNotStored_data()
     QTest::newRow("clock set back an hour, the meter sends none of it")
         << rounds({{3, 0}, {20, -3600}}) << false << QStringList{toldBehind} << qint64(0)
         << qint64(0) << behind;
+    // The store keeps the first measurement under a stamp: the later one is not stored.
+    QTest::newRow("clock set back a second inside a reply")
+        << rounds({{3, 0}, {1, kUnasked}, {1, kBackInside}, {5, -1}}) << true
+        << QStringList{"audiogroup A: 10 samples not stored, stamped"} << qint64(10) << qint64(0)
+        << QString();
     QTest::newRow("samples lost while the program did not ask")
         << rounds({{3, 0}, {30, kLost}, {3, 0}}) << true
         << QStringList{"audiogroup A: a gap of 60.0 s in the meter's samples",
@@ -1234,7 +1242,10 @@ void DeviceTest::toldWhatIsNotStored()
         utc += 2000;
         m_device->utc = utc;
         m_device->now += 2001;
-        if (offset != kLost) {
+        if (offset == kBackInside) {
+            for (qint64 t = utc - 1900; t <= utc; t += 100)
+                held << (t > utc - 1000 ? t - 1000 : t);
+        } else if (offset != kLost) {
             const qint64 shift = offset == kUnasked ? 0 : offset * 1000LL;
             for (qint64 t = utc - 1900; t <= utc; t += 100)
                 held << t + shift;

@@ -406,10 +406,12 @@ private slots:
         QTest::newRow("overlapping") << L{0, 100} << L{100, 200} << 0 << L{0, 100, 200} << L{200};
         QTest::newRow("nothing new") << L{0, 100} << L{0, 100} << kFailed << L{0, 100} << L{};
         QTest::newRow("older only") << L{1000} << L{0, 500} << kFailed << L{1000} << L{};
-        QTest::newRow("out of order")
-            << L{} << L{300, 100, 200} << 0 << L{100, 200, 300} << L{300, 100, 200};
-        QTest::newRow("same batch is no bound")
-            << L{0} << L{300, 200} << 0 << L{0, 200, 300} << L{300, 200};
+        // A later sample under a stamp taken before it in the batch is a later measurement:
+        // the first keeps its row.
+        QTest::newRow("out of order") << L{} << L{300, 100, 200} << 0 << L{300} << L{300};
+        QTest::newRow("back within the batch")
+            << L{0} << L{100, 200, 300, 200, 300, 400} << 0 << L{0, 100, 200, 300, 400}
+            << L{100, 200, 300, 400};
         // Runs of 8, 4, 2 and 1 rows a statement: the bound and a repeat hold in each.
         L many{100};
         for (qint64 t = 200; t <= 2100; t += 100)
@@ -418,8 +420,10 @@ private slots:
         L manyAfter{0};
         for (qint64 t = 100; t <= 2300; t += 100)
             manyAfter << t;
+        L manyNew = many.mid(1);
+        manyNew.removeAt(manyNew.lastIndexOf(700));
         QTest::newRow("23 new rows, one again")
-            << L{0, 100} << many << 0 << manyAfter << many.mid(1);
+            << L{0, 100} << many << 0 << manyAfter << manyNew;
         QTest::newRow("not after the epoch") << L{} << L{-kT0, -kT0 - 5} << kFailed << L{} << L{};
         QTest::newRow("empty batch") << L{0} << L{} << 0 << L{0} << L{};
         // A damaged far-future stamp would make every later sample look old.
@@ -482,6 +486,65 @@ private slots:
         err = 0;
         QVERIFY(!model->insertData(nullptr, true, &err).isStored());
         QCOMPARE(err, -1);
+    }
+
+    // Batches whose stamps go back inside them and across them (a meter clock set back during
+    // logging or a catch-up), repeat a stamp or send the newest stored sample again: a sample
+    // is stored only when it is newer than every one stored or before it in its batch, and a
+    // stored row keeps the values it was stored with.
+    void storedRowsNeverChange()
+    {
+        for (quint32 seed = 1; seed <= 24; ++seed) {
+            removeDb(ownFile());
+            QRandomGenerator random(seed);
+            std::unique_ptr<AAgDataModel> model = openStore();
+            QMap<qint64, QString> expected;
+            qint64 measured = 0;
+            qint64 offset = 0;
+            int made = 0;
+            for (int b = 0; b < 25; ++b) {
+                AgDataVector batch(QStringLiteral("Main"), 0);
+                // The newest stored sample, sent again as a catch-up does.
+                if (!expected.isEmpty() && random.bounded(4) == 0)
+                    batch.append(sample(expected.lastKey(), 1, 0, -90.0));
+                QList<qint64> taken;
+                qint64 newest = expected.isEmpty() ? 0 : expected.lastKey();
+                const int size = random.bounded(1, 80);
+                for (int i = 0; i < size; ++i) {
+                    const int step = random.bounded(20);
+                    if (step == 0)
+                        offset -= 100 * random.bounded(1, 40);
+                    else if (step == 1)
+                        offset += 100 * random.bounded(1, 15);
+                    else if (step == 2)
+                        offset -= random.bounded(1, 99); // off the sample grid
+                    const qint64 stamp = kT0 + measured + offset;
+                    measured += 100;
+                    const double value = -10.0 - ++made / 1024.0;
+                    batch.append(sample(stamp, 1, 0, value));
+                    if (stamp > newest) {
+                        newest = stamp;
+                        expected.insert(stamp, QString::number(value, 'g', 17));
+                        taken << stamp;
+                    }
+                }
+                int err = 0;
+                const AgStoreResult result = model->insertData(&batch, true, &err);
+                QVERIFY2(result.isStored() == !taken.isEmpty(), qPrintable(QString::number(seed)));
+                QList<qint64> reported;
+                for (const AgData &s : result.getNewSamples())
+                    reported << s.getTimestamp();
+                QCOMPARE(reported, taken);
+            }
+            QStringList rows;
+            for (auto it = expected.cbegin(); it != expected.cend(); ++it)
+                rows << QStringLiteral("%1|%2").arg(it.key()).arg(it.value());
+            QCOMPARE(DbFile(ownFile()).rows(QStringLiteral(
+                         "SELECT timestamp, printf('%.17g', M400ms) FROM AgDataZoomLevel0 "
+                         "ORDER BY timestamp")),
+                     rows);
+            model->close();
+        }
     }
 
     void failedStepStoresNothing()
@@ -708,7 +771,7 @@ private slots:
         QTest::newRow("words inside a program") << "0/5 100/5:4 200/5"
                                                 << "0@0#5=0 100@0#5=4";
         QTest::newRow("out of order") << "200/6 0/5 100/5"
-                                      << "0@0#5=0 100@0#5=2 200@200#6=0";
+                                      << "200@200#6=0";
         QTest::newRow("back to an earlier id") << "0/5|100/6|200/5"
                                                << "0@0#5=2 100@100#6=2 200@200#5=0";
     }

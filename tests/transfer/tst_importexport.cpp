@@ -260,7 +260,11 @@ private slots:
         if (kind.startsWith(QLatin1String("kiv")))
             QCOMPARE(eventRows(imported), eventRows(path));
         else {
-            // The program events the store derives from the samples, as when logging them.
+            // The program events the store derives from the samples, as when logging them in
+            // the order measured.
+            std::sort(data.begin(), data.end(), [](const AgData &a, const AgData &b) {
+                return a.getTimestamp() < b.getTimestamp();
+            });
             const QString logged = file(QStringLiteral("logged.db"));
             QVERIFY(writeKivDb(logged, kInstrument, kSource, data));
             QCOMPARE(eventRows(imported), eventRows(logged));
