@@ -35,4 +35,7 @@ public:
     // When process() next has work, in ms: -1 not before a new request, 0 at every step of
     // the controller. An import that waits for something can say when to look again.
     virtual qint64 msUntilNextStep() const { return isImporting() ? 0 : -1; }
+    // The controller's loop has ended: an import still under way closes what it reads here,
+    // on the thread that read it, not where the controller is deleted later.
+    virtual void close() {}
 };

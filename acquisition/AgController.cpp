@@ -119,6 +119,7 @@ ProgramCalculationData AgController::getCalculationData() const
 
 void AgController::finish()
 {
+    m_importManager->close();
     // Set on every audiogroup removed from the configuration, imported or not.
     if (m_deleteImportedDbOnClose.load())
         m_exportManager->resetForRemoval();

@@ -50,10 +50,19 @@ ADBImportSource::~ADBImportSource() = default;
 
 int ADBImportSource::openSource()
 {
+    if (m_closed)
+        return -1;
     const int result = open();
     if (result == 0)
         m_opened = true;
     return result;
+}
+
+void ADBImportSource::closeSource()
+{
+    m_opened = false;
+    m_closed = true;
+    close();
 }
 
 AgDataVector *ADBImportSource::read(qint64 from, qint64 to, int *error)

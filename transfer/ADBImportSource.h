@@ -32,6 +32,9 @@ public:
 
     // 0 when the source could be opened.
     int openSource();
+    // Where the import ends, on the thread that opened the source: what it holds open is
+    // closed there, not on whichever thread deletes it later. It opens and reads no more.
+    void closeSource();
     // The samples with from <= time stamp <= to; the caller owns the vector. Null with
     // error -1 on failure or before the source is open.
     AgDataVector *read(qint64 from, qint64 to, int *error);
@@ -43,6 +46,7 @@ public:
 
 protected:
     virtual int open() = 0;
+    virtual void close() {}
     virtual AgDataVector *readData(qint64 from, qint64 to, int *error) = 0;
     // Only a source with an events table has events to give.
     virtual std::vector<AgEvent> readEvents(qint64 from, qint64 to, int *error);
@@ -53,4 +57,5 @@ private:
     int m_sourceType;
     QString m_filePath;
     bool m_opened = false;
+    bool m_closed = false;
 };

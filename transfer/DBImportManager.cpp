@@ -115,6 +115,12 @@ void DBImportManager::fail(const QString &message)
     m_message = message;
 }
 
+void DBImportManager::close()
+{
+    if (m_source)
+        m_source->closeSource();
+}
+
 void DBImportManager::dropSource()
 {
     delete m_source;
@@ -141,7 +147,7 @@ void DBImportManager::process(bool checkIAtProgramEndOnly, InstrumentConfig *, A
     } else {
         fail(QStringLiteral("Source data read error"));
     }
-    // The source's connection goes at once: the next import may open one of that name.
+    // The source goes on this thread, where it was read.
     if (m_completed || m_failed) {
         if (model && m_bulkWrites) {
             model->setBulkWrites(false);

@@ -54,6 +54,8 @@ public:
     qint64 getProgressTotal() const override;
     int getRequestId() const override { return m_requestId; }
     QString getMessage() const override { return m_message; }
+    // A later step of the import fails: its source reads no more.
+    void close() override;
 
 private:
     int start(int requestId, int sourceType, const QString &path, AgDataVector *samples);

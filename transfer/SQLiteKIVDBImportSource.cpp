@@ -52,8 +52,7 @@ SQLiteKIVDBImportSource::~SQLiteKIVDBImportSource()
                 "store can hold (first %lld)\n",
                 qUtf8Printable(getFilePath()), m_startsLeftOut,
                 static_cast<long long>(m_firstStartLeftOut));
-    if (m_open)
-        removeDatabase(QLatin1String(kConnectionName));
+    close();
 }
 
 int SQLiteKIVDBImportSource::open()
@@ -62,6 +61,13 @@ int SQLiteKIVDBImportSource::open()
         return 0;
     m_open = openReadOnlyDatabase(QLatin1String(kConnectionName), getFilePath());
     return m_open ? 0 : -1;
+}
+
+void SQLiteKIVDBImportSource::close()
+{
+    if (m_open)
+        removeDatabase(QLatin1String(kConnectionName));
+    m_open = false;
 }
 
 qint64 SQLiteKIVDBImportSource::readBound(const QString &sql, int *error)

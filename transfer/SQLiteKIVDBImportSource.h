@@ -25,6 +25,7 @@ public:
 
 protected:
     int open() override;
+    void close() override;
     AgDataVector *readData(qint64 from, qint64 to, int *error) override;
     std::vector<AgEvent> readEvents(qint64 from, qint64 to, int *error) override;
     qint64 getFirstTimestamp(int *error) override;

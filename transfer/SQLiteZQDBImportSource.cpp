@@ -128,10 +128,7 @@ SQLiteZQDBImportSource::SQLiteZQDBImportSource(const QString &filePath)
 
 SQLiteZQDBImportSource::~SQLiteZQDBImportSource()
 {
-    stopReader();
-    sqlite3_finalize(m_select);
-    if (m_open)
-        removeDatabase(QLatin1String(kConnectionName));
+    close();
 }
 
 int SQLiteZQDBImportSource::open()
@@ -143,6 +140,17 @@ int SQLiteZQDBImportSource::open()
         return -1;
     readFileVersion();
     return 0;
+}
+
+void SQLiteZQDBImportSource::close()
+{
+    // The reader closes its own connection on its thread as it ends.
+    stopReader();
+    sqlite3_finalize(m_select);
+    m_select = nullptr;
+    if (m_open)
+        removeDatabase(QLatin1String(kConnectionName));
+    m_open = false;
 }
 
 void SQLiteZQDBImportSource::readFileVersion()

@@ -26,6 +26,7 @@ public:
 
 protected:
     int open() override;
+    void close() override;
     AgDataVector *readData(qint64 from, qint64 to, int *error) override;
     void readAhead(qint64 from, qint64 to) override;
     qint64 getFirstTimestamp(int *error) override;

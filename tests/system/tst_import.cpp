@@ -35,11 +35,13 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMutex>
 #include <QProcess>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QPushButton>
+#include <QSqlDatabase>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -246,6 +248,42 @@ public:
 private:
     int m_fd;
     QStringList m_names;
+};
+
+// Qt's warnings of any thread while it lives; they still go on to the test's output.
+class QtWarnings
+{
+public:
+    QtWarnings()
+    {
+        QMutexLocker lock(&s_mutex);
+        s_texts.clear();
+        s_previous = qInstallMessageHandler(collect);
+    }
+    ~QtWarnings() { qInstallMessageHandler(s_previous); }
+    QtWarnings(const QtWarnings &) = delete;
+    QtWarnings &operator=(const QtWarnings &) = delete;
+
+    static QStringList texts()
+    {
+        QMutexLocker lock(&s_mutex);
+        return s_texts;
+    }
+
+private:
+    static void collect(QtMsgType type, const QMessageLogContext &context, const QString &text)
+    {
+        if (type == QtWarningMsg) {
+            QMutexLocker lock(&s_mutex);
+            s_texts << text;
+        }
+        if (s_previous)
+            s_previous(type, context, text);
+    }
+
+    static inline QMutex s_mutex;
+    static inline QStringList s_texts;
+    static inline QtMessageHandler s_previous = nullptr;
 };
 
 } // namespace
@@ -661,6 +699,12 @@ private slots:
     {
         const QString path = dayOfSamples();
         QVERIFY(QFileInfo::exists(path));
+        const auto connections = [] {
+            QStringList names = QSqlDatabase::connectionNames();
+            names.sort();
+            return names;
+        };
+        const QStringList before = connections();
         importLog(path);
         auto *bar = progressDialog()->findChild<QProgressBar *>(QStringLiteral("progressBar"));
         auto *cancel = progressDialog()->findChild<QPushButton *>(
@@ -673,10 +717,16 @@ private slots:
                  QStringLiteral("Please wait; importing DB file"));
         QVERIFY(bar->maximum() > 0 && bar->value() <= bar->maximum());
         KivTest::saveShot(progressDialog(), QStringLiteral("import-progress"));
+        const QtWarnings warnings;
         UserInput::clickCentre(cancel);
         QVERIFY(m_harness.waitForIdle(60000));
         QVERIFY2(newAlerts().isEmpty(), qPrintable(newAlerts().join(QStringLiteral(" / "))));
         verifyNothingChanged(QStringLiteral("ZQ meter"), QStringLiteral("Main_i"));
+        // The source's connection went on the import's own thread, not later on the one that
+        // deletes the audiogroup, where the next import's connection could be the one taken.
+        QTRY_COMPARE_WITH_TIMEOUT(connections(), before, 10000);
+        for (const QString &warning : QtWarnings::texts())
+            QVERIFY2(!warning.startsWith(QLatin1String("QSqlDatabase")), qPrintable(warning));
     }
 
     // Closing the program half-way through the copy leaves no half-imported audiogroup to
