@@ -1,7 +1,6 @@
 #include "DBImportConfigManagementOperation.h"
 
 #include <AAudioGroup.h>
-#include <ADBImportSource.h>
 #include <ASystem.h>
 #include <AgDataVector.h>
 #include <ConfigNames.h>
@@ -12,6 +11,7 @@
 #include <KivConstants.h>
 #include <KivUtils.h>
 #include <ORQLogging.h>
+#include <ReadOnlyConnection.h>
 #include <ReplyText.h>
 #include <SystemConfig.h>
 #include <SystemConfigXml.h>
@@ -28,8 +28,6 @@
 #include <QVariant>
 
 namespace {
-
-const char *const kConnectionName = "DBImportConfigManagementOperation";
 
 DBImportViewController *importView()
 {
@@ -369,25 +367,25 @@ bool DBImportConfigManagementOperation::readImportInfo()
     if (m_filePath.endsWith(QLatin1String(".xml")))
         return readXmlExport() && acceptNames();
 
-    const QString connectionName = QLatin1String(kConnectionName);
-    if (!ADBImportSource::openReadOnlyDatabase(connectionName, m_filePath))
+    ReadOnlyConnection connection(QStringLiteral("DBImportConfigManagementOperation"));
+    if (!connection.open(m_filePath))
         return refuseImportInfo(QFileInfo(m_filePath).isFile()
                                     ? QStringLiteral("it could not be opened as a database")
                                     : QStringLiteral("there is no such file"));
     bool read = false;
     {
-        const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+        const QSqlDatabase db = connection.database();
         const QStringList tables = db.tables();
         const bool hasConfig = tables.contains(QStringLiteral("config"));
         if (tables.contains(agDataZoomLevelTableName(0)) &&
             tables.contains(QStringLiteral("events")))
-            read = readKivDb(hasConfig, connectionName);
+            read = readKivDb(hasConfig, connection.name());
         else if (tables.contains(QStringLiteral("Loudness")))
-            read = readMeterDb(hasConfig, connectionName);
+            read = readMeterDb(hasConfig, connection.name());
         else
             refuseImportInfo(unknownTablesReason(db));
     }
-    ADBImportSource::removeDatabase(connectionName);
+    connection.close();
     if (!read)
         return m_readFailure.isEmpty()
                    ? refuseImportInfo(QStringLiteral("its content could not be read"))

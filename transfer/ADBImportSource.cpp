@@ -2,9 +2,6 @@
 
 #include <AgDataVector.h>
 
-#include <QFileInfo>
-#include <QSqlDatabase>
-
 namespace {
 
 void setError(int *error, int value)
@@ -14,32 +11,6 @@ void setError(int *error, int value)
 }
 
 } // namespace
-
-bool ADBImportSource::openReadOnlyDatabase(const QString &connectionName, const QString &path)
-{
-    const QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile())
-        return false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
-        db.setDatabaseName(path);
-        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
-        if (db.open())
-            return true;
-    }
-    QSqlDatabase::removeDatabase(connectionName);
-    return false;
-}
-
-void ADBImportSource::removeDatabase(const QString &connectionName)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-        if (db.isOpen())
-            db.close();
-    }
-    QSqlDatabase::removeDatabase(connectionName);
-}
 
 ADBImportSource::ADBImportSource(int sourceType, const QString &filePath)
     : m_sourceType(sourceType), m_filePath(filePath)

@@ -20,12 +20,6 @@ public:
     ADBImportSource(const ADBImportSource &) = delete;
     ADBImportSource &operator=(const ADBImportSource &) = delete;
 
-    // Opens an existing SQLite file read-only on the named connection; a missing file is
-    // never created. False (and the connection removed again) when it cannot be opened.
-    static bool openReadOnlyDatabase(const QString &connectionName, const QString &path);
-    // Closes the connection and removes it from Qt's registry.
-    static void removeDatabase(const QString &connectionName);
-
     int getSourceType() const { return m_sourceType; }
     QString getFilePath() const { return m_filePath; }
     bool isOpened() const { return m_opened; }

@@ -2,6 +2,7 @@
 
 #include "BackupItem.h"
 #include "BackupModel.h"
+#include "ReadOnlyConnection.h"
 
 #include <KivUtils.h>
 #include <SystemConfig.h>
@@ -166,17 +167,9 @@ int KivDbBackupFileReader::readBackupFile(const QString &path, BackupItem &recor
     const QFileInfo info(path);
     if (info.isSymLink() || !info.isFile())
         return CannotOpen;
-    int result = CannotOpen;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), path);
-        db.setConnectOptions(
-            QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs));
-        db.setDatabaseName(path);
-        if (db.open()) {
-            result = readOpenFile(db, path, m_configs, record);
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(path);
-    return result;
+    ReadOnlyConnection connection(QStringLiteral("KivDbBackupFileReader"));
+    if (!connection.open(path, QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(kBusyTimeoutMs)))
+        return CannotOpen;
+    QSqlDatabase db = connection.database();
+    return readOpenFile(db, path, m_configs, record);
 }

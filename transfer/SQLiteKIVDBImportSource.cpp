@@ -14,14 +14,7 @@
 
 #include <algorithm>
 
-const char *const SQLiteKIVDBImportSource::kConnectionName = "SQLiteKIVDBImportSource";
-
 namespace {
-
-QSqlDatabase connection()
-{
-    return QSqlDatabase::database(QLatin1String(SQLiteKIVDBImportSource::kConnectionName), false);
-}
 
 bool toInt64(const QVariant &value, qint64 *out)
 {
@@ -40,7 +33,7 @@ bool toDouble(const QVariant &value, double *out)
 } // namespace
 
 SQLiteKIVDBImportSource::SQLiteKIVDBImportSource(const QString &filePath)
-    : ADBImportSource(0, filePath)
+    : ADBImportSource(0, filePath), m_connection(QStringLiteral("SQLiteKIVDBImportSource"))
 {
 }
 
@@ -52,28 +45,24 @@ SQLiteKIVDBImportSource::~SQLiteKIVDBImportSource()
                 "store can hold (first %lld)\n",
                 qUtf8Printable(getFilePath()), m_startsLeftOut,
                 static_cast<long long>(m_firstStartLeftOut));
-    close();
 }
 
 int SQLiteKIVDBImportSource::open()
 {
-    if (m_open)
+    if (m_connection.isOpen())
         return 0;
-    m_open = openReadOnlyDatabase(QLatin1String(kConnectionName), getFilePath());
-    return m_open ? 0 : -1;
+    return m_connection.open(getFilePath()) ? 0 : -1;
 }
 
 void SQLiteKIVDBImportSource::close()
 {
-    if (m_open)
-        removeDatabase(QLatin1String(kConnectionName));
-    m_open = false;
+    m_connection.close();
 }
 
 qint64 SQLiteKIVDBImportSource::readBound(const QString &sql, int *error)
 {
     *error = -1;
-    QSqlQuery query(connection());
+    QSqlQuery query(m_connection.database());
     if (!query.exec(sql) || !query.isActive() || !query.next())
         return -1;
     qint64 value = 0;
@@ -119,7 +108,7 @@ bool SQLiteKIVDBImportSource::convertSampleColumns(const QSqlQuery &query, AgDat
 AgDataVector *SQLiteKIVDBImportSource::readData(qint64 from, qint64 to, int *error)
 {
     *error = -1;
-    QSqlQuery query(connection());
+    QSqlQuery query(m_connection.database());
     query.setForwardOnly(true);
     if (!query.prepare(QStringLiteral("SELECT timestamp, timecode, programId, TP, TPMax, M100ms, "
                                       "M400ms, MMax, S, SMax, I, LRA, Events, Flags FROM %1 "
@@ -157,7 +146,7 @@ std::vector<AgEvent> SQLiteKIVDBImportSource::readEvents(qint64 from, qint64 to,
 {
     *error = -1;
     std::vector<AgEvent> events;
-    QSqlQuery query(connection());
+    QSqlQuery query(m_connection.database());
     query.setForwardOnly(true);
     if (!query.prepare(QStringLiteral(
             "SELECT timestamp, startPgmTimestamp, timecode, programId, Events, Flags FROM events "

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ADBImportSource.h"
+#include "ReadOnlyConnection.h"
 
 class AgData;
 class QSqlQuery;
@@ -10,8 +11,6 @@ class QSqlQuery;
 class SQLiteKIVDBImportSource : public ADBImportSource
 {
 public:
-    static const char *const kConnectionName;
-
     explicit SQLiteKIVDBImportSource(const QString &filePath);
     ~SQLiteKIVDBImportSource() override;
 
@@ -34,7 +33,7 @@ protected:
 private:
     qint64 readBound(const QString &sql, int *error);
 
-    bool m_open = false;
+    ReadOnlyConnection m_connection;
     // Event rows left out for their program start, told once the import ends.
     int m_startsLeftOut = 0;
     qint64 m_firstStartLeftOut = 0;

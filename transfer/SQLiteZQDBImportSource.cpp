@@ -22,14 +22,7 @@
 #include <system_error>
 #include <thread>
 
-const char *const SQLiteZQDBImportSource::kConnectionName = "SQLiteZQDBImportSource";
-
 namespace {
-
-QSqlDatabase connection()
-{
-    return QSqlDatabase::database(QLatin1String(SQLiteZQDBImportSource::kConnectionName), false);
-}
 
 // "major.minor", both unsigned decimal numbers; anything else is 1.0.
 DbVersion parseVersion(const QString &text)
@@ -122,7 +115,7 @@ bool toSample(sqlite3_stmt *statement, const DbVersion &version, AgData *sample)
 } // namespace
 
 SQLiteZQDBImportSource::SQLiteZQDBImportSource(const QString &filePath)
-    : ADBImportSource(1, filePath)
+    : ADBImportSource(1, filePath), m_connection(QStringLiteral("SQLiteZQDBImportSource"))
 {
 }
 
@@ -133,10 +126,9 @@ SQLiteZQDBImportSource::~SQLiteZQDBImportSource()
 
 int SQLiteZQDBImportSource::open()
 {
-    if (m_open)
+    if (m_connection.isOpen())
         return 0;
-    m_open = openReadOnlyDatabase(QLatin1String(kConnectionName), getFilePath());
-    if (!m_open)
+    if (!m_connection.open(getFilePath()))
         return -1;
     readFileVersion();
     return 0;
@@ -146,17 +138,17 @@ void SQLiteZQDBImportSource::close()
 {
     // The reader closes its own connection on its thread as it ends.
     stopReader();
-    sqlite3_finalize(m_select);
-    m_select = nullptr;
-    if (m_open)
-        removeDatabase(QLatin1String(kConnectionName));
-    m_open = false;
+    if (m_connection.isOwnThread()) {
+        sqlite3_finalize(m_select);
+        m_select = nullptr;
+    }
+    m_connection.close();
 }
 
 void SQLiteZQDBImportSource::readFileVersion()
 {
     m_fileVersion = DbVersion();
-    QSqlQuery query(connection());
+    QSqlQuery query(m_connection.database());
     if (query.prepare(QStringLiteral("SELECT dbVersion FROM Version LIMIT 1")) && query.exec() &&
         query.isActive() && query.next())
         m_fileVersion = parseVersion(query.value(0).toString());
@@ -165,7 +157,7 @@ void SQLiteZQDBImportSource::readFileVersion()
 qint64 SQLiteZQDBImportSource::readBound(const QString &sql, int *error)
 {
     *error = -1;
-    QSqlQuery query(connection());
+    QSqlQuery query(m_connection.database());
     if (!query.exec(sql) || !query.isActive() || !query.next())
         return -1;
     bool ok = false;
@@ -221,9 +213,9 @@ bool SQLiteZQDBImportSource::convertTimecode(const QVariant &value, const DbVers
 
 sqlite3_stmt *SQLiteZQDBImportSource::ownSelect()
 {
-    if (m_select || !m_open)
+    if (m_select || !m_connection.isOpen())
         return m_select;
-    const QVariant handle = connection().driver()->handle();
+    const QVariant handle = m_connection.database().driver()->handle();
     if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
         m_select = prepareSelect(*static_cast<sqlite3 *const *>(handle.constData()));
     return m_select;
@@ -309,7 +301,7 @@ void SQLiteZQDBImportSource::readAhead(qint64 from, qint64 to)
 {
     waitForAhead();
     // A slice stored again after a failed commit keeps the next one read once.
-    if (!m_open || (m_held.to > 0 && m_held.from == from && m_held.to == to))
+    if (!m_connection.isOpen() || (m_held.to > 0 && m_held.from == from && m_held.to == to))
         return;
     m_held = Ahead();
     if (!m_reader) {

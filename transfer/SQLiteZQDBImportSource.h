@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ADBImportSource.h"
+#include "ReadOnlyConnection.h"
 
 #include <DbVersion.h>
 
@@ -15,8 +16,6 @@ struct sqlite3_stmt;
 class SQLiteZQDBImportSource : public ADBImportSource
 {
 public:
-    static const char *const kConnectionName;
-
     explicit SQLiteZQDBImportSource(const QString &filePath);
     ~SQLiteZQDBImportSource() override;
 
@@ -57,7 +56,8 @@ private:
     std::unique_ptr<Reader> m_reader;
     Ahead m_held;
 
-    bool m_open = false;
+    ReadOnlyConnection m_connection;
+    // Of Qt's connection, and finalized on its thread before it closes.
     sqlite3_stmt *m_select = nullptr;
     DbVersion m_fileVersion;
 };

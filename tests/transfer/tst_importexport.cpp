@@ -244,6 +244,15 @@ private slots:
         }
         QVERIFY(manager.isImporting());
         auto store = freshStore(kInstrument, QStringLiteral("Main_i"));
+        if (!kind.startsWith(QLatin1String("xml"))) {
+            // Another source of the file's kind, opened before and gone once this import has
+            // opened the file, as a cancelled import's may be, takes nothing of this one's.
+            std::unique_ptr<ADBImportSource> other(DBImportManager::createSource(
+                kind.startsWith(QLatin1String("kiv")) ? 0 : 1, path, nullptr));
+            QCOMPARE(other->openSource(), 0);
+            runImport(manager, store.get(), 0);
+            QVERIFY2(manager.isImporting(), qPrintable(manager.getMessage()));
+        }
         QVERIFY(runImport(manager, store.get()));
         QVERIFY2(manager.isCompleted(), qPrintable(manager.getMessage()));
         QCOMPARE(manager.getProgressValue(), manager.getProgressTotal());
