@@ -649,8 +649,8 @@ void DBExportManager::dispose()
                 QStringLiteral("Export operation was failed because: %1").arg(cause));
         else
             m_message = withTargetKept(QStringLiteral("Export operation failed because: %1, and "
-                                                      "could not dispose export incomplete "
-                                                      "database %2")
+                                                      "could not dispose of the export's "
+                                                      "incomplete database %2")
                                            .arg(cause, partPath())) +
                         left;
         KIV_LOG(2, "Export of %s %s to %s: %s\n", qUtf8Printable(m_instrumentConfig.getName()),
@@ -664,7 +664,7 @@ void DBExportManager::dispose()
     } else {
         m_failed = true;
         m_message = withTargetKept(QStringLiteral("Export operation was cancelled, but could not "
-                                                  "dispose export incomplete database %1")
+                                                  "dispose of the export's incomplete database %1")
                                        .arg(partPath())) +
                     left;
     }

@@ -731,22 +731,29 @@ private slots:
         // audiogroup's next export, which keeps the note while it is not.
         const char *const outOfReach =
             "Export operation failed because: @.part went out of reach during the export (its "
-            "medium was removed or unmounted, or the file was moved), and could not dispose "
-            "export incomplete database @.part. @ was not written. The incomplete database may "
-            "be left on the medium as @.part; the next start of KIV removes it if it finds it "
-            "there.";
+            "medium was removed or unmounted, or the file was moved), and could not dispose of "
+            "the export's incomplete database @.part. @ was not written. The incomplete database "
+            "may be left on the medium as @.part; the next start of KIV removes it if it finds "
+            "it there.";
         QTest::newRow("the target's medium unmounted during the copy, exported again once back")
             << "unmounted" << outOfReach << false << QStringList();
         QTest::newRow("the target's medium unmounted, exported to another file before it is back")
             << "unmounted, another file" << outOfReach << false << QStringList();
         QTest::newRow("the target's medium unmounted, exported again over a user's file")
             << "unmounted, a user's file" << outOfReach << false << QStringList();
+        QTest::newRow("the target's medium unmounted during a cancelled copy")
+            << "unmounted, cancelled"
+            << "Export operation was cancelled, but could not dispose of the export's "
+               "incomplete database @.part. @ was not written. The incomplete database may be "
+               "left on the medium as @.part; the next start of KIV removes it if it finds it "
+               "there."
+            << false << QStringList();
         // Where it is now, as the system still reaches it there.
         QTest::newRow("the target's folder moved during the copy")
             << "moved"
             << "Export operation failed because: @.part was moved to @folder-away/export.db.part "
-               "during the export, and could not dispose export incomplete database @.part. @ "
-               "was not written. The incomplete database is left as "
+               "during the export, and could not dispose of the export's incomplete database "
+               "@.part. @ was not written. The incomplete database is left as "
                "@folder-away/export.db.part."
             << false << QStringList();
     }
@@ -800,7 +807,7 @@ private slots:
             QVERIFY(QFileInfo::exists(mark));
             QVERIFY(manager.getProgressValue() > 0);
         }
-        if (kind == QLatin1String("cancel"))
+        if (kind == QLatin1String("cancel") || kind == QLatin1String("unmounted, cancelled"))
             QCOMPARE(manager.cancel(), 0);
         if (kind == QLatin1String("during"))
             writeUserFiles();
