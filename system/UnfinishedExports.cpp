@@ -38,9 +38,9 @@ QString partClause(ExportPartFiles::LeftOver part, const QString &target)
 }
 
 // What the start tells of an export that the last run did not see end; its temporary file
-// goes.
+// goes (part: what became of it).
 QString unfinished(const TransferMark &mark, const ExportPartFiles::MarkDetail &detail,
-                   const QString &what, bool *completed)
+                   const QString &what, bool *completed, ExportPartFiles::LeftOver *part)
 {
     // The file the export made holds the target's name only once it was whole, and then
     // none is left under the temporary name: a remount may give the target the number the
@@ -57,11 +57,10 @@ QString unfinished(const TransferMark &mark, const ExportPartFiles::MarkDetail &
     const QString target = QDir::toNativeSeparators(mark.otherPath);
     const QString kept = nameTaken(mark.otherPath) ? QStringLiteral("was left as it was")
                                                    : QStringLiteral("was not written");
+    *part = ExportPartFiles::removeLeftOver(mark.otherPath, detail.partIdentity);
     return QStringLiteral("The export of %1 to \"%2\" did not finish: KIV ended during the "
                           "copy. \"%2\" %3%4.")
-        .arg(what, target, kept,
-             partClause(ExportPartFiles::removeLeftOver(mark.otherPath, detail.partIdentity),
-                        mark.otherPath));
+        .arg(what, target, kept, partClause(*part, mark.otherPath));
 }
 
 } // namespace
@@ -75,23 +74,41 @@ QString UnfinishedExports::clear(const SystemConfig &config)
                                  ? QStringLiteral("an audiogroup no longer configured")
                                  : audiogroup;
         const ExportPartFiles::MarkDetail detail = ExportPartFiles::readMarkDetail(mark.detail);
+        // Files on a medium still away, for a later start or export to look for.
+        QList<ExportPartFiles::LeftPart> stillLeft;
         // One that ended while the last run went on was told then.
         if (!detail.partLeftBehind || mark.otherPath.isEmpty()) {
             bool completed = false;
-            const QString text = unfinished(mark, detail, what, &completed);
+            ExportPartFiles::LeftOver part = ExportPartFiles::LeftOver::None;
+            const QString text = unfinished(mark, detail, what, &completed, &part);
             KIV_LOG(completed ? 4 : 2, "%s\n", qUtf8Printable(text));
             // The user who removed the audiogroup ended its export.
             if (!audiogroup.isEmpty())
                 told.append(completed
                                 ? text
                                 : text + QStringLiteral(" Please export the audiogroup again."));
+            // Without the identity, the export had made no file or removed it.
+            const ExportPartFiles::LeftPart own{mark.otherPath, detail.partIdentity};
+            if (!completed && part == ExportPartFiles::LeftOver::None &&
+                !own.identity.isEmpty() && ExportPartFiles::mediumAway(own))
+                stillLeft.append(own);
         }
         // Told when their exports ended: the log alone says what became of them. After the
         // export above, whose own file may have the name of one of them.
-        for (const ExportPartFiles::LeftPart &left : ExportPartFiles::partsLeftBehind(mark))
-            ExportPartFiles::removePartLeftBehind(what, left, true);
-        if (!ExportMarker::remove(mark.dbPath))
+        for (const ExportPartFiles::LeftPart &left : ExportPartFiles::partsLeftBehind(mark)) {
+            if (!ExportPartFiles::removePartLeftBehind(what, left, true))
+                stillLeft.append(left);
+        }
+        if (!stillLeft.isEmpty()) {
+            QString problem;
+            if (!ExportPartFiles::keepNotes(mark.dbPath, stillLeft, &problem))
+                KIV_LOG(2,
+                        "Export: %s could not keep the notes of incomplete copies left on media "
+                        "that are away (%s); they are not looked for again\n",
+                        qUtf8Printable(mark.markerPath), qUtf8Printable(problem));
+        } else if (!ExportMarker::remove(mark.dbPath)) {
             KIV_LOG(2, "Export: could not remove %s\n", qUtf8Printable(mark.markerPath));
+        }
     }
     return told.join(QStringLiteral("\n\n"));
 }

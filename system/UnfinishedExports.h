@@ -10,7 +10,8 @@ class SystemConfig;
 // goes. One whose file had already taken the target's name when the program ended is told as
 // completed. A temporary file that an export which ended (and said so) could not remove, its
 // medium gone, goes too if it is back, told in the log only; also one whose note a later
-// export of the audiogroup carried over.
+// export of the audiogroup carried over. While its medium is away, its mark keeps the note
+// (also of such an export's own file) for a later start or export.
 class UnfinishedExports
 {
 public:

@@ -189,21 +189,11 @@ void DBExportManager::unmark()
                     qUtf8Printable(ExportMarker::pathFor(dbPath())));
         return;
     }
-    // The first of them as an ended export's own, so that the next start still looks for
-    // each.
-    const ExportPartFiles::LeftPart &first = m_earlierParts.first();
-    QList<QByteArray> details;
-    if (!first.identity.isEmpty())
-        details.append(first.identity);
-    details.append(ExportPartFiles::leftBehindDetail());
-    QStringList shown{QDir::toNativeSeparators(ExportPartFiles::partPathOf(first.target))};
-    for (int i = 1; i < m_earlierParts.size(); ++i) {
-        details.append(ExportPartFiles::earlierPartDetail(m_earlierParts.at(i)));
-        shown.append(
-            QDir::toNativeSeparators(ExportPartFiles::partPathOf(m_earlierParts.at(i).target)));
-    }
+    QStringList shown;
+    for (const ExportPartFiles::LeftPart &part : qAsConst(m_earlierParts))
+        shown.append(QDir::toNativeSeparators(ExportPartFiles::partPathOf(part.target)));
     QString problem;
-    if (!ExportMarker::write(dbPath(), first.target, &problem, details))
+    if (!ExportPartFiles::keepNotes(dbPath(), m_earlierParts, &problem))
         KIV_LOG(3,
                 "Export to %s ended, but its mark %s could not keep the incomplete copies that "
                 "earlier exports left on their media (%s); the next start will not look for "

@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSet>
 #include <QStringList>
 #include <QUrl>
@@ -189,6 +190,28 @@ ExportPartFiles::LeftOver ExportPartFiles::removeLeftOver(const QString &target,
     return LeftOver::NotRemoved;
 }
 
+bool ExportPartFiles::mediumAway(const LeftPart &part)
+{
+    if (QDir::isRelativePath(part.target))
+        return false;
+    QString folder = QFileInfo(partPathOf(part.target)).absolutePath();
+    if (QFileInfo(folder).isDir())
+        return false;
+    // A stick's mount point goes with it; a folder removed from a medium that is there leaves
+    // its parent on that medium.
+    const int colon = part.identity.indexOf(':');
+    if (colon < 1)
+        return true;
+    struct stat info = {};
+    while (::stat(QFile::encodeName(folder).constData(), &info) != 0) {
+        const QString parent = QFileInfo(folder).absolutePath();
+        if (parent == folder)
+            return true;
+        folder = parent;
+    }
+    return part.identity.left(colon) != QByteArray::number(quint64(info.st_dev));
+}
+
 bool ExportPartFiles::removePartLeftBehind(const QString &audiogroup, const LeftPart &part,
                                            bool atStart)
 {
@@ -198,16 +221,41 @@ bool ExportPartFiles::removePartLeftBehind(const QString &audiogroup, const Left
     if (found == LeftOver::Removed) {
         KIV_LOG(4,
                 "Export: the incomplete copy \"%s\" that the export of %s to \"%s\" left on its "
-                "medium %s was removed\n",
-                qUtf8Printable(shown), qUtf8Printable(audiogroup), qUtf8Printable(target),
-                atStart ? "in the last run" : "earlier");
+                "medium earlier was removed\n",
+                qUtf8Printable(shown), qUtf8Printable(audiogroup), qUtf8Printable(target));
         return true;
     }
-    if (atStart && found == LeftOver::None)
+    // Until the start that finds it, or finds it gone: the audiogroup's exports meanwhile
+    // carry its note.
+    if (!atStart || found == LeftOver::NotRemoved)
+        return false;
+    // Another file has its name where the export's was.
+    if (found == LeftOver::Kept)
+        return true;
+    if (mediumAway(part)) {
         KIV_LOG(3,
-                "Export: the incomplete copy \"%s\" that the export of %s to \"%s\" could not "
-                "remove in the last run is not there now; should it come back with its medium, "
-                "remove it by hand\n",
+                "Export: the incomplete copy \"%s\" that the export of %s to \"%s\" left on its "
+                "medium is out of reach, its medium away; it is looked for again at the next "
+                "start and before the audiogroup's next export\n",
                 qUtf8Printable(shown), qUtf8Printable(audiogroup), qUtf8Printable(target));
-    return atStart;
+        return false;
+    }
+    KIV_LOG(3,
+            "Export: the incomplete copy \"%s\" that the export of %s to \"%s\" could not "
+            "remove earlier is not there now; should it come back, remove it by hand\n",
+            qUtf8Printable(shown), qUtf8Printable(audiogroup), qUtf8Printable(target));
+    return true;
+}
+
+bool ExportPartFiles::keepNotes(const QString &dbPath, const QList<LeftPart> &parts,
+                                QString *error)
+{
+    const LeftPart &first = parts.first();
+    QList<QByteArray> details;
+    if (!first.identity.isEmpty())
+        details.append(first.identity);
+    details.append(leftBehindDetail());
+    for (int i = 1; i < parts.size(); ++i)
+        details.append(earlierPartDetail(parts.at(i)));
+    return ExportMarker::write(dbPath, first.target, error, details);
 }

@@ -55,10 +55,18 @@ public:
     // remounted (a stick, a network share, a reboot) numbers its files afresh, and then what
     // the file holds tells. Never one in the data folder.
     static LeftOver removeLeftOver(const QString &target, const QByteArray &made);
+    // Whether the medium the file was left on is away: its folder is missing, and the nearest
+    // folder above that is there lies on another file system than the file did (or the file's
+    // is unknown). Where the medium is there without the file or its folder, the user removed
+    // them.
+    static bool mediumAway(const LeftPart &part);
     // Removes such a file left on its medium when it is back, and says so in the log
-    // (audiogroup: "<meter> <audiogroup>"; atStart: it was left in the last run, and is not
-    // looked for again). False when it is still to be looked for.
+    // (audiogroup: "<meter> <audiogroup>"; atStart: a start looks for it, and looks no more
+    // once it is gone from a medium that is there). False when it is still to be looked for.
     static bool removePartLeftBehind(const QString &audiogroup, const LeftPart &part, bool atStart);
+    // Writes the mark of dbPath anew, holding the notes of parts (not empty) alone: the first
+    // as an ended export's own, so that the next start looks for each.
+    static bool keepNotes(const QString &dbPath, const QList<LeftPart> &parts, QString *error);
     // The device and inode of a file as stat gave them.
     static QByteArray identityOf(const struct stat &info);
     // Whether another export writes the file at path (of this program or another): each holds

@@ -926,9 +926,9 @@ private slots:
     {
         // The target beside the test's files, or (a damaged mark) in the data folder.
         QTest::addColumn<bool>("inDataFolder");
-        // What has the temporary file's name: "empty", "export" (an export's tables), "none",
-        // "locked" (an empty file that an export writes, of the identity the mark holds), or a
-        // user's file.
+        // What has the temporary file's name: "empty", "export" (an export's tables), "gone"
+        // (an export's file, removed since), "locked" (an empty file that an export writes, of
+        // the identity the mark holds), or a user's file.
         QTest::addColumn<QString>("part");
         // The mark notes that an export which ended while the last run went on, and said so,
         // could not remove its temporary file (its medium gone).
@@ -937,25 +937,34 @@ private slots:
         // not finish.
         QTest::addColumn<bool>("carried");
         QTest::addColumn<bool>("removed");
-        QTest::newRow("an empty file, remounted") << false << "empty" << false << false << true;
+        // The file's medium is away (its folder gone) at the start and at the next one, and
+        // back at the third.
+        QTest::addColumn<bool>("away");
+        QTest::newRow("an empty file, remounted")
+            << false << "empty" << false << false << true << false;
         QTest::newRow("an empty file in the data folder")
-            << true << "empty" << false << false << false;
+            << true << "empty" << false << false << false << false;
         QTest::newRow("a failed export's file back on its medium")
-            << false << "export" << true << false << true;
-        QTest::newRow("a failed export's file not back")
-            << false << "none" << true << false << false;
+            << false << "export" << true << false << true << false;
+        QTest::newRow("a failed export's file on a medium away for two starts")
+            << false << "export" << true << false << true << true;
+        QTest::newRow("an unfinished export's file on a medium away for two starts")
+            << false << "export" << false << false << true << true;
+        QTest::newRow("a failed export's file removed from its medium with its folder")
+            << false << "gone" << true << false << false << false;
         QTest::newRow("a user's file where a failed export left its own")
-            << false << "user" << true << false << false;
+            << false << "user" << true << false << false << false;
         QTest::newRow("a failed export's file back, noted by a later one that did not finish")
-            << false << "export" << true << true << true;
+            << false << "export" << true << true << true << false;
         // The number the mark holds given again, to a file that another export writes now.
         QTest::newRow("a file of the mark's identity that an export writes")
-            << false << "locked" << false << false << false;
+            << false << "locked" << false << false << false << false;
     }
     // The start's look at unfinished exports: it removes a temporary file it knows as the
     // export's (where a remount changed its identity, by what it holds), never one in the data
     // folder, and one that an ended export could not remove goes without telling that export
-    // again, as the export said so when it ended.
+    // again, as the export said so when it ended. The note of a file on a medium that is away
+    // stays until the medium is back.
     void exportLeftoverFoundAtStart()
     {
         QFETCH(bool, inDataFolder);
@@ -963,10 +972,14 @@ private slots:
         QFETCH(bool, leftBehind);
         QFETCH(bool, carried);
         QFETCH(bool, removed);
+        QFETCH(bool, away);
+        const QString medium = file(QStringLiteral("stick"));
+        QVERIFY(QDir().mkpath(medium));
         const QString target = inDataFolder ? getDataFolderFilePath(QStringLiteral("export.db"))
-                                            : file(QStringLiteral("export.db"));
+                                            : medium + QStringLiteral("/export.db");
         const QString partPath = ExportPartFiles::partPathOf(target);
-        if (part == QLatin1String("empty") || part == QLatin1String("locked")) {
+        if (part == QLatin1String("empty") || part == QLatin1String("locked") ||
+            part == QLatin1String("gone")) {
             QVERIFY(writeFile(partPath, QByteArray()));
         } else if (part == QLatin1String("export")) {
             AAgDataModel made;
@@ -985,11 +998,19 @@ private slots:
                 ::close(writing);
             QFile::remove(partPath);
         });
-        // In the data folder, or where an export writes, the identity the mark holds is the
-        // file's own.
-        const QByteArray identity = inDataFolder || part == QLatin1String("locked")
+        // In the data folder, where an export writes, or where the medium is there, the
+        // identity the mark holds is the file's own; elsewhere that of a file system other
+        // than the test's, as a stick's.
+        const QByteArray identity = inDataFolder || part == QLatin1String("locked") ||
+                                            part == QLatin1String("gone")
                                         ? ExportPartFiles::fileIdentity(partPath)
                                         : QByteArray("0:0");
+        // By the user, with its folder.
+        if (part == QLatin1String("gone"))
+            QVERIFY(QDir(medium).removeRecursively());
+        const QString unmounted = file(QStringLiteral("away"));
+        if (away)
+            QVERIFY(QDir().rename(medium, unmounted));
         const QString db = importedPath(kStudio, kMain);
         // The later export's target, beside; its temporary file is gone.
         const QString unfinished = carried ? file(QStringLiteral("later.db")) : target;
@@ -1011,28 +1032,37 @@ private slots:
                                  "during the copy. \"%3\" was not written%4. Please export the "
                                  "audiogroup again.")
                       .arg(kStudio, kMain, QDir::toNativeSeparators(unfinished),
-                           removed && !carried ? QStringLiteral(", and its incomplete copy "
-                                                                "\"%1.part\" was removed")
-                                                     .arg(shown)
-                                               : QString());
+                           removed && !carried && !away
+                               ? QStringLiteral(", and its incomplete copy \"%1.part\" was "
+                                                "removed")
+                                     .arg(shown)
+                               : QString());
         QCOMPARE(UnfinishedExports::clear(config()), told);
-        QCOMPARE(QFileInfo::exists(partPath), !removed && part != QLatin1String("none"));
+        if (away) {
+            // Told once; its note stays for a start that finds the medium back.
+            QVERIFY(QFileInfo::exists(ExportMarker::pathFor(db)));
+            QCOMPARE(UnfinishedExports::clear(config()), QString());
+            QVERIFY(QFileInfo::exists(ExportMarker::pathFor(db)));
+            QVERIFY(QDir().rename(unmounted, medium));
+            QCOMPARE(UnfinishedExports::clear(config()), QString());
+        }
+        QCOMPARE(QFileInfo::exists(partPath), !removed && part != QLatin1String("gone"));
         QVERIFY(!QFileInfo::exists(ExportMarker::pathFor(db)));
         const QString logText = log->lines().mid(logged).join(QString());
-        if (leftBehind && part == QLatin1String("export"))
+        if ((leftBehind || away) && part == QLatin1String("export"))
             QVERIFY2(logText.contains(QStringLiteral("Export: the incomplete copy \"%1.part\" that "
                                                      "the export of %2 %3 to \"%1\" left on its "
-                                                     "medium in the last run was removed")
+                                                     "medium earlier was removed")
                                           .arg(shown, kStudio, kMain)),
                      qPrintable(logText));
-        if (leftBehind && part == QLatin1String("none"))
+        if (leftBehind && part == QLatin1String("gone"))
             QVERIFY2(logText.contains(QStringLiteral("W:")) &&
                          logText.contains(QStringLiteral("\"%1.part\" that the export of %2 %3 to "
-                                                         "\"%1\" could not remove in the last run "
-                                                         "is not there now")
+                                                         "\"%1\" could not remove earlier is not "
+                                                         "there now")
                                               .arg(shown, kStudio, kMain)),
                      qPrintable(logText));
-        if (!removed && part != QLatin1String("none"))
+        if (!removed && part != QLatin1String("gone"))
             QVERIFY2(logText.contains(
                          QStringLiteral("%1.part was left as it is: it is not the file the export "
                                         "made")
