@@ -82,6 +82,15 @@ QString inTheWay(const QString &path)
     return QStringLiteral("%1 is in the way of the export's file and was left as it is").arg(path);
 }
 
+// One whose note was lost, or which could not be removed: the user is told it is no file of
+// theirs.
+QString leftOverInTheWay(const QString &path)
+{
+    return QStringLiteral("%1 is in the way of the export's file: it is an incomplete copy that "
+                          "an earlier export of KIV left, and can be deleted")
+        .arg(path);
+}
+
 std::function<void()> &renamedHook()
 {
     static std::function<void()> hook;
@@ -489,6 +498,8 @@ bool DBExportManager::makePart()
             setError(
                 withReason(cannotCreate(),
                            QStringLiteral("another export is writing %1").arg(m_destinationPath)));
+        else if (there && ExportPartFiles::isLeftOverExportFile(partPath()))
+            setError(withReason(cannotCreate(), leftOverInTheWay(partPath())));
         else
             setError(withReason(cannotCreate(), there ? inTheWay(partPath()) : why));
         return false;

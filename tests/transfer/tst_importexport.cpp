@@ -741,6 +741,10 @@ private slots:
             << "unmounted, another file" << outOfReach << false << QStringList();
         QTest::newRow("the target's medium unmounted, exported again over a user's file")
             << "unmounted, a user's file" << outOfReach << false << QStringList();
+        // Back with its file after its note was lost (a start took the medium's empty mount
+        // point for it): the refusal says whose the file is.
+        QTest::newRow("the target's medium unmounted, exported again once back without a note")
+            << "unmounted, note lost" << outOfReach << false << QStringList();
         QTest::newRow("the target's medium unmounted during a cancelled copy")
             << "unmounted, cancelled"
             << "Export operation was cancelled, but could not dispose of the export's "
@@ -890,8 +894,11 @@ private slots:
             if (QTest::currentTestFailed())
                 return;
             QVERIFY(ExportPartFiles::isLeftOverExportFile(held));
+            const bool noteLost = kind == QLatin1String("unmounted, note lost");
+            if (noteLost)
+                QVERIFY(QFile::remove(mark));
             // Its medium back, or still away with a file of the user's in its place.
-            if (kind == QLatin1String("unmounted")) {
+            if (kind == QLatin1String("unmounted") || noteLost) {
                 QCOMPARE(::link(QFile::encodeName(held).constData(),
                                 QFile::encodeName(partPath).constData()),
                          0);
@@ -918,6 +925,18 @@ private slots:
                 QFile users(partPath);
                 QVERIFY(users.open(QIODevice::ReadOnly));
                 QCOMPARE(users.readAll(), QByteArray("a file of the user's"));
+            } else if (noteLost) {
+                QCOMPARE(retry.getMessage(),
+                         QStringLiteral("Export operation was failed because: Could not create "
+                                        "the export database at the specified location: %1.part "
+                                        "is in the way of the export's file: it is an incomplete "
+                                        "copy that an earlier export of KIV left, and can be "
+                                        "deleted. %1 was not written.")
+                             .arg(target));
+                QVERIFY(ExportPartFiles::isLeftOverExportFile(partPath));
+                QVERIFY(!QFileInfo::exists(mark));
+                source.close();
+                return;
             } else {
                 QCOMPARE(retry.getMessage(),
                          QStringLiteral("Export operation completed successfully: %1").arg(again));
