@@ -1,5 +1,7 @@
 #include "AcquisitionAg.h"
 
+#include "WaitWords.h"
+
 #include <AgStoreResult.h>
 #include <KivUtils.h>
 
@@ -132,7 +134,20 @@ bool AcquisitionAg::sameStatus(const AcquisitionAg &other) const
            m_lastGapFrom == other.m_lastGapFrom && m_lastGapTo == other.m_lastGapTo &&
            m_lastGapMissing == other.m_lastGapMissing && m_stopCause == other.m_stopCause &&
            m_noSampleSince == other.m_noSampleSince &&
+           m_unansweredSince == other.m_unansweredSince && m_lateReplies == other.m_lateReplies &&
            m_unreachableSince == other.m_unreachableSince;
+}
+
+QString AcquisitionAg::stopCauseText(qint64 nowMs) const
+{
+    // The time as it is when the text is made, not as when the cause was told.
+    if (m_noSampleSince > 0)
+        return WaitWords::noSampleStored(WaitWords::secondsBetween(m_noSampleSince, nowMs),
+                                         m_stopCause);
+    if (m_unansweredSince > 0)
+        return WaitWords::forSeconds(m_stopCause,
+                                     WaitWords::secondsBetween(m_unansweredSince, nowMs));
+    return m_stopCause;
 }
 
 void AcquisitionAg::resetStatus()

@@ -70,6 +70,13 @@ public:
     // Since when (monotonicMSecs()) no sample of it was stored, where the words follow that
     // time, which is told as it passes; 0 otherwise.
     qint64 getNoSampleSince() const { return m_noSampleSince; }
+    // Since when (monotonicMSecs()) the meter has not answered the request the words name,
+    // which is told as it passes; 0 otherwise.
+    qint64 getUnansweredSince() const { return m_unansweredSince; }
+    // The stop cause as the light tells it now, its time counted to nowMs.
+    QString stopCauseText(qint64 nowMs) const;
+    // The meter's replies come, but later than they should: in plain words, empty otherwise.
+    QString getLateReplies() const { return m_lateReplies; }
     // Since when (monotonicMSecs()) the meter has not been reached; 0 while it answers.
     qint64 getUnreachableSince() const { return m_unreachableSince; }
 
@@ -84,11 +91,13 @@ public:
     void addOldSamples(int count, qint64 from, qint64 to);
     void setClockAheadMs(qint64 ms) { m_clockAheadMs = ms; }
     void setLastGap(qint64 from, qint64 to, qint64 missing);
-    void setStopCause(const QString &cause, qint64 noSampleSince = 0)
+    void setStopCause(const QString &cause, qint64 noSampleSince = 0, qint64 unansweredSince = 0)
     {
         m_stopCause = cause;
         m_noSampleSince = noSampleSince;
+        m_unansweredSince = unansweredSince;
     }
+    void setLateReplies(const QString &text) { m_lateReplies = text; }
     // A request failed (true) or the meter answered (false).
     void setUnreachable(bool unreachable);
     // Clears the error codes and states; times, connection and time stamp stay.
@@ -125,6 +134,8 @@ private:
     qint64 m_lastGapMissing = 0;
     QString m_stopCause;
     qint64 m_noSampleSince = 0;
+    qint64 m_unansweredSince = 0;
+    QString m_lateReplies;
     qint64 m_unreachableSince = 0;
 };
 

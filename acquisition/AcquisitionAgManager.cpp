@@ -123,10 +123,16 @@ void AcquisitionAgManager::setLastGap(const QString &name, qint64 from, qint64 t
 }
 
 void AcquisitionAgManager::setStopCause(const QString &name, const QString &cause,
-                                        qint64 noSampleSince)
+                                        qint64 noSampleSince, qint64 unansweredSince)
 {
     if (AcquisitionAg *record = find(name))
-        record->setStopCause(cause, noSampleSince);
+        record->setStopCause(cause, noSampleSince, unansweredSince);
+}
+
+void AcquisitionAgManager::setLateReplies(const QString &name, const QString &text)
+{
+    if (AcquisitionAg *record = find(name))
+        record->setLateReplies(text);
 }
 
 void AcquisitionAgManager::setUnreachable(bool unreachable)

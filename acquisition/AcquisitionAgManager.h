@@ -43,7 +43,10 @@ public:
     void setClockAheadMs(const QString &name, qint64 ms);
     void setLastGap(const QString &name, qint64 from, qint64 to, qint64 missing);
     // noSampleSince: as AcquisitionAg::getNoSampleSince.
-    void setStopCause(const QString &name, const QString &cause, qint64 noSampleSince);
+    void setStopCause(const QString &name, const QString &cause, qint64 noSampleSince,
+                      qint64 unansweredSince = 0);
+    // As AcquisitionAg::getLateReplies.
+    void setLateReplies(const QString &name, const QString &text);
     // For every audiogroup: a request to the meter failed (true) or it answered (false).
     void setUnreachable(bool unreachable);
     // A failed data reply counts for every audiogroup whose acquisition is active.

@@ -206,7 +206,7 @@ void Device::dispatchData(AcquisitionResponse &response)
             m_inspector.inspect(name, asked, available.value(name), *batch);
         // What a reply holds of an audiogroup it was not asked for tells nothing of it.
         if (m_asked.contains(name))
-            m_watch.replyFound(name, asked, found.hasNew, found.clockBehind);
+            m_watch.replyFound(name, asked, found);
         if (postSamples(name, batch) == 0) {
             m_pendingBatches.insert(name, PendingBatch{found.newest, nowMs()});
             m_watch.handedToStore(name, found.hasNew);

@@ -27,17 +27,31 @@ SampleInspector::Finding SampleInspector::inspect(const QString &name, qint64 as
 {
     Watch &watch = m_watches[name];
     const qint64 utcNow = m_utcNow();
+    // Every sample the meter holds after the one asked after came.
+    const bool whole = asked >= 0 && available <= batch.size();
     const Scan found = scan(watch, asked, utcNow, batch);
     if (found.refused > 0)
         dropBeyond(utcNow + kFutureLimitMs, found.refused, batch);
-    report(name, watch, found, utcNow);
+    report(name, watch, found, utcNow, whole);
     Finding finding;
     finding.newest = found.newest;
     finding.hasNew = found.hasNew;
-    finding.clockBehind = !found.hasNew && asked >= 0 &&
-                          (available > 0 || found.old > 0 || asked > utcNow + kClockToleranceMs);
+    if (found.hasNew)
+        return finding;
+    if (found.refused > 0) {
+        finding.clock = Finding::ClockAhead;
+        finding.clockMs = found.newestRefused - utcNow;
+    } else if (asked > utcNow + kClockToleranceMs) {
+        finding.clock = Finding::StoredAhead;
+        finding.clockMs = asked - utcNow;
+    } else if (asked >= 0 && (available > 0 || found.old > 0)) {
+        finding.clock = Finding::ClockBehind;
+        // Its newest sample, sent though not new, shows how far behind.
+        if (found.old > 0 && utcNow - found.newestOld > kClockToleranceMs)
+            finding.clockMs = utcNow - found.newestOld;
+    }
     // What was seen of its clock running ahead no longer holds.
-    if (finding.clockBehind)
+    if (finding.clock == Finding::ClockBehind || finding.clock == Finding::StoredAhead)
         m_agManager.setClockAheadMs(name, 0);
     return finding;
 }
@@ -55,6 +69,7 @@ SampleInspector::Scan SampleInspector::scan(Watch &watch, qint64 asked, qint64 u
         const qint64 stamp = sample.getTimestamp();
         if (stamp > futureLimit) {
             ++found.refused;
+            found.newestRefused = std::max(found.newestRefused, stamp);
             if (watch.futureRuns.add(stamp)) {
                 ++found.freshFuture;
                 found.newestFuture = std::max(found.newestFuture, stamp);
@@ -69,6 +84,7 @@ SampleInspector::Scan SampleInspector::scan(Watch &watch, qint64 asked, qint64 u
             continue; // the newest stored sample, sent again
         if (newest >= 0 && stamp <= newest) {
             ++found.old;
+            found.newestOld = std::max(found.newestOld, stamp);
             if (watch.oldRuns.add(stamp)) {
                 found.oldFrom = found.freshOld == 0 ? stamp : std::min(found.oldFrom, stamp);
                 found.oldTo = found.freshOld == 0 ? stamp : std::max(found.oldTo, stamp);
@@ -103,7 +119,8 @@ void SampleInspector::dropBeyond(qint64 futureLimit, int refused, AgDataVector &
     batch = std::move(kept);
 }
 
-void SampleInspector::report(const QString &name, Watch &watch, const Scan &found, qint64 utcNow)
+void SampleInspector::report(const QString &name, Watch &watch, const Scan &found, qint64 utcNow,
+                             bool whole)
 {
     if (found.freshFuture > 0)
         m_agManager.onFutureSamples(name, found.freshFuture, found.newestFuture);
@@ -115,7 +132,16 @@ void SampleInspector::report(const QString &name, Watch &watch, const Scan &foun
             watch.aheadMs = std::max(watch.aheadMs, aheadMs);
         m_agManager.setClockAheadMs(name, aheadMs > kClockToleranceMs ? aheadMs : 0);
     }
-    tellGaps(name, found, utcNow + kClockToleranceMs);
+    qint64 rise = 0;
+    if (whole && found.hasNew) {
+        const qint64 lead = found.newest - utcNow;
+        if (!watch.leads.isEmpty())
+            rise = lead - *std::max_element(watch.leads.cbegin(), watch.leads.cend());
+        watch.leads.append(lead);
+        if (watch.leads.size() > kLeadsKept)
+            watch.leads.removeFirst();
+    }
+    tellGaps(name, found, utcNow + kClockToleranceMs, rise);
     tellCounts(name, watch, false);
 }
 
@@ -164,12 +190,24 @@ void SampleInspector::tellCounts(const QString &name, Watch &watch, bool forced)
         watch.aheadMs = 0;
 }
 
-void SampleInspector::tellGaps(const QString &name, const Scan &found, qint64 aheadLimit)
+void SampleInspector::tellGaps(const QString &name, const Scan &found, qint64 aheadLimit,
+                               qint64 rise)
 {
     const qint64 interval = found.interval > 0 ? found.interval : kSampleIntervalMs;
     for (int i = 0; i < std::min(found.gapCount, kMaxGapsTold); ++i) {
         const Gap &gap = found.gaps[i];
         const qint64 span = gap.to - gap.from - interval;
+        // The meter's clock set ahead skips stamps, not samples: its newest sample then comes
+        // as much further ahead of this computer's clock.
+        if (rise > 0 && rise >= span - kJumpToleranceMs) {
+            rise -= span;
+            KIV_LOG(3,
+                    "Device[%s] audiogroup %s: the meter's clock jumped %.1f s ahead, after %s "
+                    "and before %s: no sample is missing there\n",
+                    meterName(), qUtf8Printable(name), span / 1000.0,
+                    qUtf8Printable(isoUtcText(gap.from)), qUtf8Printable(isoUtcText(gap.to)));
+            continue;
+        }
         const qint64 missing = span / interval;
         m_agManager.setLastGap(name, gap.from, gap.to, missing);
         KIV_LOG(2,

@@ -34,6 +34,12 @@ public:
     // Samples further apart than this, or a first sample this much later than the one it
     // was asked after, leave a gap in what the meter delivered.
     static constexpr qint64 kGapToleranceMs = 1000;
+    // A gap is the meter's clock set ahead, not samples missing, when its newest sample comes
+    // that much further ahead of this computer's clock than before, give or take this.
+    static constexpr qint64 kJumpToleranceMs = 500;
+    // How many whole replies before tell how far ahead of this computer's clock the meter's
+    // newest sample comes: the latest that came at once.
+    static constexpr int kLeadsKept = 8;
     // The meters' sample interval, when a reply does not show it.
     static constexpr qint64 kSampleIntervalMs = 100;
 
@@ -42,14 +48,18 @@ public:
     // What a batch showed of the audiogroup's samples.
     struct Finding
     {
+        // When no sample is new, what the meter's clock likely is: behind the newest stored
+        // sample (the meter sends samples stamped at or before it, or holds samples it does
+        // not send), ahead (it sends only samples stamped beyond kFutureLimitMs), or set back
+        // from ahead (the newest stored sample lies ahead of this computer's clock).
+        enum Clock { ClockRight, ClockBehind, ClockAhead, StoredAhead };
         // The newest stamp left, -1 for none.
         qint64 newest = -1;
         // A sample newer than the one asked after.
         bool hasNew = false;
-        // None is, and the meter's clock is likely behind the newest stored sample: the meter
-        // sends samples stamped at or before it, holds samples it does not send, or that
-        // sample lies ahead of this computer's clock.
-        bool clockBehind = false;
+        Clock clock = ClockRight;
+        // How far off the meter's clock is, ms, where the samples show it; 0 unknown.
+        qint64 clockMs = 0;
     };
 
     // now: monotonic milliseconds; utcNow: this computer's clock, ms since the epoch (UTC).
@@ -88,6 +98,10 @@ private:
         Told old;
         Told ahead;
         qint64 aheadMs = 0;
+        // How far ahead of this computer's clock the newest sample of the latest whole replies
+        // came (the meter sent all it held), newest last. A reply that waited makes it less:
+        // the most of them is the meter's clock as it was.
+        QList<qint64> leads;
     };
     struct Gap
     {
@@ -99,6 +113,8 @@ private:
         int refused = 0; // stamped beyond the future limit
         int freshFuture = 0;
         qint64 newestFuture = 0;
+        qint64 newestRefused = 0;
+        qint64 newestOld = -1;
         int freshOld = 0;
         qint64 oldFrom = 0;
         qint64 oldTo = 0;
@@ -115,8 +131,11 @@ private:
     const char *meterName() const { return m_nameUtf8.constData(); }
     Scan scan(Watch &watch, qint64 asked, qint64 utcNow, const AgDataVector &batch);
     static void dropBeyond(qint64 futureLimit, int refused, AgDataVector &batch);
-    void report(const QString &name, Watch &watch, const Scan &scan, qint64 utcNow);
-    void tellGaps(const QString &name, const Scan &scan, qint64 aheadLimit);
+    // whole: the batch held every sample the meter had after the one asked after.
+    void report(const QString &name, Watch &watch, const Scan &scan, qint64 utcNow, bool whole);
+    // rise: how much further ahead the newest sample came than in the whole replies before,
+    // 0 when that is not known.
+    void tellGaps(const QString &name, const Scan &scan, qint64 aheadLimit, qint64 rise);
     void tellSamples(const QString &name, Told &told, ToldKind kind, qint64 aheadMs);
     // forced: whether or not its minute has passed.
     void tellCounts(const QString &name, Watch &watch, bool forced);

@@ -2,6 +2,7 @@
 
 #include "MeterStatus.h"
 #include "StopCauses.h"
+#include "WaitWords.h"
 
 #include "data/AgStoreResult.h"
 
@@ -48,10 +49,9 @@ void SessionWatch::setMeter(const QString &address, const QStringList &loggingAu
         end(it.key(), *it, "logging switched off");
         it = m_waits.erase(it);
     }
-    const qint64 now = m_now();
     for (const QString &name : loggingAudioGroups)
         if (!m_waits.contains(name))
-            m_waits.insert(name, Wait(now));
+            m_waits.insert(name, waitFromNow(name));
 }
 
 void SessionWatch::restart()
@@ -65,7 +65,14 @@ void SessionWatch::restart()
         if (wait.told == ToldNone)
             beginAgain(wait, now);
     }
-    m_pendingSince = kNever;
+    clearPending();
+}
+
+SessionWatch::Wait SessionWatch::waitFromNow(const QString &name) const
+{
+    Wait wait(m_now());
+    wait.asked = m_pendingAsked.contains(name) ? 1 : 0;
+    return wait;
 }
 
 void SessionWatch::beginAgain(Wait &wait, qint64 now)
@@ -79,10 +86,12 @@ void SessionWatch::beginAgain(Wait &wait, qint64 now)
 
 void SessionWatch::requestSent(Request request, const QStringList &asked)
 {
+    clearPending();
     m_pending = request;
     m_pendingSince = m_now();
     if (request != RequestPace::Data)
         return;
+    m_pendingAsked = asked;
     for (const QString &name : asked) {
         auto it = m_waits.find(name);
         if (it != m_waits.end()) {
@@ -96,11 +105,13 @@ void SessionWatch::replied(Request request, int code, qint64 pollMs)
 {
     const qint64 now = m_now();
     if (m_pendingSince != kNever && m_pending == request) {
-        if (request == RequestPace::Data) {
-            m_dataReplyMs = now - m_pendingSince;
-            m_causes.dataReplyTook(m_dataReplyMs, kStallPolls * pollMs);
-        }
-        requestFailed(request);
+        m_causes.replyTook(RequestPace::name(request), now - m_pendingSince,
+                           kStallPolls * pollMs);
+        m_replyAt = now;
+        m_replied = request;
+        m_replyMs = now - m_pendingSince;
+        m_overdueTold = false;
+        clearPending();
     }
     m_answers.append(Answer{now, request, code});
     if (m_answers.size() > kAnswersKept)
@@ -110,7 +121,16 @@ void SessionWatch::replied(Request request, int code, qint64 pollMs)
 void SessionWatch::requestFailed(Request request)
 {
     if (m_pending == request)
-        m_pendingSince = kNever;
+        clearPending();
+}
+
+void SessionWatch::clearPending()
+{
+    if (m_overdueTold)
+        m_causes.overdueGivenUp(m_now() - m_pendingSince);
+    m_overdueTold = false;
+    m_pendingSince = kNever;
+    m_pendingAsked.clear();
 }
 
 void SessionWatch::leftOut(const QString &name)
@@ -121,14 +141,21 @@ void SessionWatch::leftOut(const QString &name)
              Reason{NotAsked, QStringLiteral("missing from the meter's replies")}, 0);
 }
 
-void SessionWatch::replyFound(const QString &name, qint64 asked, bool hasNew, bool clockBehind)
+void SessionWatch::replyFound(const QString &name, qint64 asked,
+                              const SampleInspector::Finding &found)
 {
     auto it = m_waits.find(name);
     if (it == m_waits.end())
         return;
     if (it->told == ToldLeftOut)
         end(name, *it, "the meter lists it again");
-    it->finding = hasNew ? FoundNewSamples : clockBehind ? FoundClockBehind : FoundNoNewSample;
+    using Inspected = SampleInspector::Finding;
+    it->finding = found.hasNew                              ? FoundNewSamples
+                  : found.clock == Inspected::ClockBehind   ? FoundClockBehind
+                  : found.clock == Inspected::ClockAhead    ? FoundClockAhead
+                  : found.clock == Inspected::StoredAhead   ? FoundStoredAhead
+                                                            : FoundNoNewSample;
+    it->clockMs = found.clockMs;
     it->foundAt = m_now();
     if (asked >= 0)
         it->newestStored = asked;
@@ -164,7 +191,7 @@ void SessionWatch::stored(const QString &name, int code, int storedSamples, bool
         return;
     }
     end(name, *it, "samples come again");
-    Wait fresh(m_now());
+    Wait fresh = waitFromNow(name);
     fresh.withStore = it->withStore;
     fresh.timestampOwedAt = it->timestampOwedAt;
     *it = fresh;
@@ -186,22 +213,22 @@ void SessionWatch::timestampAnswered(const QString &name, bool ok)
     it->timestampOwedAt = kNever;
 }
 
-bool SessionWatch::meterCauseShown() const
-{
-    return m_causes.meterCauseShown();
-}
-
 void SessionWatch::check(qint64 pollMs)
 {
     const qint64 now = m_now();
     const qint64 stallMs = kStallPolls * pollMs;
-    const bool meterCause = meterCauseShown();
+    // A request unanswered that long keeps every audiogroup alike: the meter's, told once.
+    if (m_pendingSince != kNever && !m_overdueTold && now - m_pendingSince >= stallMs) {
+        m_overdueTold = true;
+        m_causes.requestOverdue(RequestPace::name(m_pending), m_pendingSince);
+    }
+    const bool stopped = m_causes.repliesStopped();
     for (auto it = m_waits.begin(); it != m_waits.end(); ++it) {
         Wait &wait = *it;
         if (wait.told == ToldStalled) {
-            // While the meter's cause is shown, it is what keeps the audiogroup.
-            countShown(wait, now, !meterCause);
-            if (meterCause)
+            // While the meter's cause keeps every reply, it is what keeps the audiogroup.
+            countShown(wait, now, !stopped);
+            if (stopped)
                 continue;
             const Reason current = reason(wait, pollMs, true);
             if (!current.words.isEmpty() &&
@@ -211,7 +238,7 @@ void SessionWatch::check(qint64 pollMs)
         }
         // While a cause of the meter's or its own tells it, the wait runs from now: a meter
         // that comes back from an outage has its polls to deliver before anything more is told.
-        if (meterCause || wait.told == ToldLeftOut) {
+        if (stopped || wait.told == ToldLeftOut) {
             beginAgain(wait, now);
             continue;
         }
@@ -225,27 +252,54 @@ void SessionWatch::check(qint64 pollMs)
 
 qint64 SessionWatch::msUntilCheck(qint64 pollMs) const
 {
-    if (meterCauseShown())
+    if (m_causes.repliesStopped())
         return -1;
     const qint64 now = m_now();
+    const qint64 stallMs = kStallPolls * pollMs;
     qint64 due = -1;
+    const auto atLeast = [&due, now](qint64 at) {
+        const qint64 ms = std::max<qint64>(0, at - now);
+        due = due < 0 ? ms : std::min(due, ms);
+    };
+    if (m_pendingSince != kNever && !m_overdueTold)
+        atLeast(m_pendingSince + stallMs);
     for (const Wait &wait : m_waits) {
         // A told wait is looked at again as facts come and requests are due, which wake the
         // thread anyway.
         if (wait.told != ToldNone)
             continue;
-        qint64 at = wait.since + kStallPolls * pollMs;
+        qint64 at = wait.since + stallMs;
         // Once what is on its way has had its poll.
         for (qint64 since : {wait.handedAt(), wait.timestampOwedAt, m_pendingSince})
             if (since != kNever)
                 at = std::max(at, since + pollMs);
-        const qint64 ms = std::max<qint64>(0, at - now);
-        due = due < 0 ? ms : std::min(due, ms);
+        atLeast(at);
     }
     return due;
 }
 
-SessionWatch::Reason SessionWatch::reason(const Wait &wait, qint64 pollMs, bool rewording) const
+// The parties in the order they are weighed: the first whose words hold is named. Its own
+// store and database first: the meter may be fine. Then what the meter's replies since the
+// wait began held of it and answered: a reply that came tells more than one awaited. Then
+// how late the meter answers, the request in flight before a late reply that came: these keep
+// every audiogroup alike and are the meter's to log. Last what names no party that failed,
+// which does not replace words told.
+const SessionWatch::PartyRow SessionWatch::kParties[] = {
+    {StoreLate, &SessionWatch::storeLate, true},
+    {StoreRefused, &SessionWatch::storeRefused, true},
+    {DatabaseSilent, &SessionWatch::databaseSilent, true},
+    {DatabaseSlow, &SessionWatch::databaseSlow, true},
+    {MeterClock, &SessionWatch::meterClock, true},
+    {MeterNoNewSample, &SessionWatch::meterNoNewSample, true},
+    {NotTaken, &SessionWatch::notTaken, true},
+    {MeterAnswers, &SessionWatch::meterAnswers, true},
+    {RequestInFlight, &SessionWatch::requestInFlight, true},
+    {LateReply, &SessionWatch::lateReply, true},
+    {NotAsked, &SessionWatch::notAsked, false},
+    {MeterSilent, &SessionWatch::meterSilent, false},
+};
+
+SessionWatch::Reason SessionWatch::reason(const Wait &wait, qint64 pollMs, bool told) const
 {
     const qint64 now = m_now();
     const auto forAPoll = [now, pollMs](qint64 since) {
@@ -255,66 +309,145 @@ SessionWatch::Reason SessionWatch::reason(const Wait &wait, qint64 pollMs, bool 
     // store, a request in flight, its database asked which sample it holds last.
     if (forAPoll(wait.handedAt()) || forAPoll(m_pendingSince) || forAPoll(wait.timestampOwedAt))
         return Reason();
-    // Where its samples are held now, its own store and database first: the meter may be
-    // fine.
-    if (wait.handedAt() != kNever)
-        return Reason{StoreLate, QStringLiteral("its database does not answer")};
-    // The store refused its new samples, unless the meter has said more since.
-    const bool foundSince =
-        (wait.finding == FoundClockBehind || wait.finding == FoundNoNewSample) &&
-        wait.foundAt > wait.storeFailedAt;
-    if (wait.storeCode != 0 && !foundSince)
-        return Reason{StoreRefused, QStringLiteral("its samples are not stored: %1")
-                                        .arg(wait.storeProblem.isEmpty() ? storeText(wait.storeCode)
-                                                                         : wait.storeProblem)};
-    if (wait.timestampOwedAt != kNever)
-        return Reason{DatabaseSilent, QStringLiteral("it is not asked for samples: its database "
-                                                     "has not said which sample it holds last")};
-    if (wait.timestampAnswerMs >= pollMs)
-        return Reason{DatabaseSlow, QStringLiteral("it is not asked for samples: its database "
-                                                   "took %1 s to say which sample it holds last")
-                                        .arg(wait.timestampAnswerMs / 1000)};
-    // A request in flight holds every audiogroup: a meter answers one at a time. One that
-    // answers as late as it did before is slow; one that takes longer does not answer.
-    if (m_pendingSince != kNever) {
-        if (m_pending == RequestPace::Data && m_dataReplyMs >= pollMs &&
-            now - m_pendingSince <= m_dataReplyMs + pollMs)
-            return Reason{MeterLate, StopCauses::lateReplyText(m_address, m_dataReplyMs)};
-        return Reason{MeterSilent,
-                      QStringLiteral("the meter at %1 does not answer its %2 request")
-                          .arg(m_address, QLatin1String(RequestPace::name(m_pending)))};
+    for (const PartyRow &row : kParties) {
+        if (told && !row.whileTold)
+            continue;
+        Reason found = (this->*row.find)(wait, pollMs);
+        if (!found.words.isEmpty()) {
+            found.party = row.party;
+            return found;
+        }
     }
+    return Reason();
+}
+
+SessionWatch::Reason SessionWatch::storeLate(const Wait &wait, qint64) const
+{
+    if (wait.handedAt() == kNever)
+        return Reason();
+    return Reason{StoreLate, QStringLiteral("its database does not answer")};
+}
+
+SessionWatch::Reason SessionWatch::storeRefused(const Wait &wait, qint64) const
+{
+    // Unless the meter has said more since.
+    const bool foundSince = wait.finding != FoundNothing && wait.finding != FoundNewSamples &&
+                            wait.foundAt > wait.storeFailedAt;
+    if (wait.storeCode == 0 || foundSince)
+        return Reason();
+    return Reason{StoreRefused,
+                  QStringLiteral("its samples are not stored: %1")
+                      .arg(wait.storeProblem.isEmpty() ? storeText(wait.storeCode)
+                                                       : wait.storeProblem)};
+}
+
+SessionWatch::Reason SessionWatch::databaseSilent(const Wait &wait, qint64) const
+{
+    if (wait.timestampOwedAt == kNever)
+        return Reason();
+    return Reason{DatabaseSilent, QStringLiteral("it is not asked for samples: its database has "
+                                                 "not said which sample it holds last")};
+}
+
+SessionWatch::Reason SessionWatch::databaseSlow(const Wait &wait, qint64 pollMs) const
+{
+    if (wait.timestampAnswerMs < pollMs)
+        return Reason();
+    return Reason{DatabaseSlow, QStringLiteral("it is not asked for samples: its database took "
+                                               "%1 s to say which sample it holds last")
+                                    .arg(wait.timestampAnswerMs / 1000)};
+}
+
+SessionWatch::Reason SessionWatch::meterClock(const Wait &wait, qint64) const
+{
+    // The words follow the direction of the clock's error, and its size where it shows.
+    const QString newest = isoUtcText(wait.newestStored);
+    const qint64 seconds = (wait.clockMs + 500) / 1000;
     switch (wait.finding) {
+    case FoundClockAhead:
+        return Reason{MeterClock,
+                      QStringLiteral("the meter at %1 sends samples of it stamped %2 s ahead of "
+                                     "this computer's clock, too far to be stored: the meter's "
+                                     "clock is likely ahead")
+                          .arg(m_address)
+                          .arg(seconds)};
+    case FoundStoredAhead:
+        return Reason{MeterClock,
+                      QStringLiteral("the meter at %1 sends no sample of it newer than the "
+                                     "newest stored one, %2, which lies %3 s ahead of this "
+                                     "computer's clock: the meter's clock was likely ahead and "
+                                     "was set back")
+                          .arg(m_address, newest)
+                          .arg(seconds)};
     case FoundClockBehind:
         return Reason{MeterClock,
-                      QStringLiteral("the meter at %1 sends no sample of it newer than the newest "
-                                     "stored one, %2: the meter's clock is likely behind it")
-                          .arg(m_address, isoUtcText(wait.newestStored))};
-    case FoundNoNewSample:
-        return Reason{MeterNoNewSample,
-                      QStringLiteral("the meter at %1 answers its data request with status 0 "
-                                     "but sends no new sample of it")
-                          .arg(m_address)};
-    case FoundNewSamples:
-        // Neither with the store nor refused by it: its controller did not take them.
-        return Reason{NotTaken,
-                      QStringLiteral("the meter at %1 sends samples of it, but none was stored")
-                          .arg(m_address)};
-    case FoundNothing:
-        break;
-    }
-    const QString answers = describeAnswers(wait.since);
-    if (!answers.isEmpty())
-        return Reason{MeterAnswers, answers};
-    // What is left names no party that failed: words told stay until one does.
-    if (rewording)
+                      QStringLiteral("the meter at %1 sends no sample of it newer than the "
+                                     "newest stored one, %2: the meter's clock is likely behind "
+                                     "it%3")
+                          .arg(m_address, newest,
+                               wait.clockMs > 0 ? QStringLiteral(", by about %1 s").arg(seconds)
+                                                : QString())};
+    default:
         return Reason();
-    if (wait.asked == 0)
-        return Reason{NotAsked, QStringLiteral("it is not asked for samples")};
+    }
+}
+
+SessionWatch::Reason SessionWatch::meterNoNewSample(const Wait &wait, qint64) const
+{
+    if (wait.finding != FoundNoNewSample)
+        return Reason();
+    return Reason{MeterNoNewSample, QStringLiteral("the meter at %1 answers its data request "
+                                                   "with status 0 but sends no new sample of it")
+                                        .arg(m_address)};
+}
+
+SessionWatch::Reason SessionWatch::notTaken(const Wait &wait, qint64) const
+{
+    // Neither with the store nor refused by it: its controller did not take them.
+    if (wait.finding != FoundNewSamples)
+        return Reason();
+    return Reason{NotTaken,
+                  QStringLiteral("the meter at %1 sends samples of it, but none was stored")
+                      .arg(m_address)};
+}
+
+SessionWatch::Reason SessionWatch::requestInFlight(const Wait &, qint64) const
+{
+    // A request in flight holds every audiogroup: a meter answers one at a time.
+    if (m_pendingSince == kNever)
+        return Reason();
+    return Reason{RequestInFlight,
+                  WaitWords::notAnswered(m_address, RequestPace::name(m_pending)), true};
+}
+
+SessionWatch::Reason SessionWatch::meterAnswers(const Wait &wait, qint64) const
+{
+    return Reason{MeterAnswers, describeAnswers(wait.since)};
+}
+
+SessionWatch::Reason SessionWatch::lateReply(const Wait &wait, qint64 pollMs) const
+{
+    // A reply since the wait began that took longer than a poll, and brought nothing that
+    // ended it.
+    if (m_replyAt == kNever || m_replyAt < wait.since || m_replyMs < pollMs)
+        return Reason();
+    return Reason{LateReply,
+                  WaitWords::answersAfter(m_address, RequestPace::name(m_replied), m_replyMs),
+                  true};
+}
+
+SessionWatch::Reason SessionWatch::notAsked(const Wait &wait, qint64) const
+{
+    if (wait.asked != 0)
+        return Reason();
+    return Reason{NotAsked, QStringLiteral("it is not asked for samples")};
+}
+
+SessionWatch::Reason SessionWatch::meterSilent(const Wait &, qint64) const
+{
     // Asked, and no reply came that could be used.
-    return Reason{
-        MeterSilent,
-        QStringLiteral("the meter at %1 does not answer its data request").arg(m_address)};
+    return Reason{MeterSilent,
+                  QStringLiteral("the meter at %1 does not answer its data request").arg(m_address)};
 }
 
 QString SessionWatch::describeAnswers(qint64 since) const
@@ -348,8 +481,11 @@ QString SessionWatch::describeAnswers(qint64 since) const
 void SessionWatch::tell(const QString &name, Wait &wait, Told told, const Reason &reason,
                         qint64 boundMs)
 {
-    // Another cause of its own takes the light's place: its own entry tells it.
+    // Another cause of its own takes the light's place: its own entry tells it, and the
+    // end of the one before.
     if (wait.told != told) {
+        if (wait.told != ToldNone)
+            end(name, wait, "the meter leaves it out of its replies");
         const qint64 now = m_now();
         wait.told = told;
         wait.toldAt = wait.shownAt = now;
@@ -357,16 +493,19 @@ void SessionWatch::tell(const QString &name, Wait &wait, Told told, const Reason
         wait.heldMs.fill(0);
         wait.shown = reason.party;
         wait.words[reason.party] = reason.words;
+        wait.logged = false;
         show(name, wait);
     }
+    // The meter's facts are the meter's to log, once.
+    if (reason.meters)
+        return;
+    wait.logged = true;
     m_causes.logAgCause(name, told == ToldStalled ? stalledText(wait, reason.words) : reason.words);
 }
 
 QString SessionWatch::stalledText(const Wait &wait, const QString &words)
 {
-    return QStringLiteral("no sample stored for more than %1 s; %2")
-        .arg(wait.boundMs / 1000)
-        .arg(words);
+    return WaitWords::noSampleStored(wait.boundMs / 1000, words, true);
 }
 
 void SessionWatch::countShown(Wait &wait, qint64 now, bool counting)
@@ -382,6 +521,11 @@ void SessionWatch::reword(const QString &name, Wait &wait, const Reason &reason)
     wait.shown = reason.party;
     wait.words[reason.party] = reason.words;
     show(name, wait);
+    // Words of its own where the meter's were shown: news of the audiogroup's.
+    if (!wait.logged && !reason.meters) {
+        wait.logged = true;
+        m_causes.logAgCause(name, stalledText(wait, reason.words));
+    }
 }
 
 void SessionWatch::end(const QString &name, Wait &wait, const char *again)
@@ -396,8 +540,12 @@ void SessionWatch::end(const QString &name, Wait &wait, const char *again)
         if (wait.heldMs[party] > wait.heldMs[longest])
             longest = Party(party);
     const QString &words = wait.words[longest];
-    m_causes.endAgCause(name, again, now - wait.toldAt,
-                        wait.told == ToldStalled ? stalledText(wait, words) : words);
+    // A stall held since the last sample stored, not since it was told.
+    if (wait.logged)
+        m_causes.endAgCause(name, again,
+                            now - (wait.told == ToldStalled ? wait.storedAt : wait.toldAt),
+                            wait.told == ToldStalled ? stalledText(wait, words) : words);
+    wait.logged = false;
     wait.told = ToldNone;
     wait.words.fill(QString());
     show(name, wait);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RequestPace.h"
+#include "SampleInspector.h"
 
 #include <QList>
 #include <QMap>
@@ -17,12 +18,11 @@ class StopCauses;
 // samples; the meter's session reports the facts to it (what was asked, what the meter
 // answered and how late, what a reply held, what the store made of it) and the meter's own
 // causes come first (StopCauses). An audiogroup that the meter's replies leave out is told at
-// once. One that stores no sample and shows no other cause for kStallPolls acquisition
-// intervals is told, on its light and in one E entry, with the party that keeps its samples:
-// the store, the meter's answers, the meter's clock or the program's own wait; the words stay
-// true as things change, and the end names the party that held longest. A meter whose data
-// replies come later than that bound keeps every audiogroup from its samples: it is told as
-// the meter's cause. Used on the meter's thread.
+// once. One that stores no sample for kStallPolls acquisition intervals is told, on its light
+// and in one E entry, with the party that keeps its samples (kParties, in the order they are
+// weighed); the words stay true as things change, and the end names the party that held
+// longest. What keeps every audiogroup alike, a request the meter has not answered within
+// that bound, is the meter's, told once for it. Used on the meter's thread.
 class SessionWatch
 {
 public:
@@ -52,11 +52,9 @@ public:
 
     // A data reply left out an audiogroup it was asked for.
     void leftOut(const QString &name);
-    // A data reply held a list for the audiogroup: whether a sample in it is newer than the
-    // newest stored one (stamped asked); if none is, whether the meter's clock is likely behind
-    // that sample (it sends samples stamped at or before it, holds samples it does not send,
-    // or the stored one lies ahead of this computer's clock).
-    void replyFound(const QString &name, qint64 asked, bool hasNew, bool clockBehind);
+    // A data reply held a list for the audiogroup asked after the newest stored sample
+    // (stamped asked): what it showed of its samples.
+    void replyFound(const QString &name, qint64 asked, const SampleInspector::Finding &found);
     // A batch of the audiogroup's went to its store, which answers its batches in turn; one
     // with a new sample is waited for a poll.
     void handedToStore(const QString &name, bool hasNew);
@@ -69,7 +67,8 @@ public:
     void timestampAsked(const QString &name);
     void timestampAnswered(const QString &name, bool ok);
 
-    // Tells the audiogroups that wait untold, and keeps the words of those told true.
+    // Tells the audiogroups that wait untold, and the request overdue, and keeps the words of
+    // those told true.
     void check(qint64 pollMs);
     // Until the next one would be due, -1 none.
     qint64 msUntilCheck(qint64 pollMs) const;
@@ -77,28 +76,39 @@ public:
 private:
     static constexpr qint64 kNever = std::numeric_limits<qint64>::min();
     // What the latest data reply that listed the audiogroup held of it.
-    enum Finding { FoundNothing, FoundNewSamples, FoundNoNewSample, FoundClockBehind };
+    enum Finding {
+        FoundNothing,
+        FoundNewSamples,
+        FoundNoNewSample,
+        FoundClockBehind,
+        FoundClockAhead,
+        FoundStoredAhead
+    };
     enum Told { ToldNone, ToldLeftOut, ToldStalled };
     // The parties a stall's words name.
     enum Party {
         StoreLate,
         StoreRefused,
-        MeterLate,
-        MeterSilent,
+        DatabaseSilent,
+        DatabaseSlow,
         MeterClock,
         MeterNoNewSample,
         NotTaken,
-        DatabaseSilent,
-        DatabaseSlow,
         MeterAnswers,
+        RequestInFlight,
+        LateReply,
         NotAsked,
+        MeterSilent,
         PartyCount
     };
-    // What keeps an audiogroup's samples; no words while they are on their way.
+    // What keeps an audiogroup's samples; no words while they are on their way. meters: a
+    // fact of the whole meter, logged once for it and not for each audiogroup, though each
+    // light shows it.
     struct Reason
     {
         Party party = NotAsked;
         QString words;
+        bool meters = false;
     };
     struct Wait
     {
@@ -111,6 +121,8 @@ private:
         int asked = 0;
         Finding finding = FoundNothing;
         qint64 foundAt = kNever;
+        // How far the meter's clock was found off, ms; 0 unknown.
+        qint64 clockMs = 0;
         qint64 newestStored = -1;
         // The batches with the store, oldest first: when each with a new sample went to it
         // (kNever for one without).
@@ -133,6 +145,8 @@ private:
         qint64 timestampAnswerMs = 0;
         Told told = ToldNone;
         qint64 toldAt = 0;
+        // Its E entry was written: its end is logged too. Not while the words are the meter's.
+        bool logged = false;
         // The stall's bound when it was told.
         qint64 boundMs = 0;
         // The party shown, since when its time counts (kNever: not while the meter's cause
@@ -142,6 +156,16 @@ private:
         std::array<qint64, PartyCount> heldMs{};
         std::array<QString, PartyCount> words;
     };
+    // One party of kParties: its words when it keeps the audiogroup's samples, else none.
+    using Finder = Reason (SessionWatch::*)(const Wait &wait, qint64 pollMs) const;
+    struct PartyRow
+    {
+        Party party;
+        Finder find;
+        // Also where words told stay until a party that failed is found.
+        bool whileTold;
+    };
+    static const PartyRow kParties[];
 
     // The wait begins now; what is in flight and what is told stay.
     static void beginAgain(Wait &wait, qint64 now);
@@ -156,11 +180,27 @@ private:
     // The cause told ends; its end names the party that held longest, in its latest words.
     void end(const QString &name, Wait &wait, const char *again);
     void show(const QString &name, const Wait &wait);
-    // What keeps the audiogroup's samples now; no words while they are on their way, which
-    // changes nothing of what is told, nor, rewording, where no party is found that failed.
-    Reason reason(const Wait &wait, qint64 pollMs, bool rewording) const;
+    // What keeps the audiogroup's samples now: the first party of kParties that does; no
+    // words while they are on their way, which changes nothing of what is told, nor, while
+    // told, where no party is found that failed.
+    Reason reason(const Wait &wait, qint64 pollMs, bool told) const;
+    Reason storeLate(const Wait &wait, qint64 pollMs) const;
+    Reason storeRefused(const Wait &wait, qint64 pollMs) const;
+    Reason databaseSilent(const Wait &wait, qint64 pollMs) const;
+    Reason databaseSlow(const Wait &wait, qint64 pollMs) const;
+    Reason meterClock(const Wait &wait, qint64 pollMs) const;
+    Reason meterNoNewSample(const Wait &wait, qint64 pollMs) const;
+    Reason notTaken(const Wait &wait, qint64 pollMs) const;
+    Reason requestInFlight(const Wait &wait, qint64 pollMs) const;
+    Reason meterAnswers(const Wait &wait, qint64 pollMs) const;
+    Reason lateReply(const Wait &wait, qint64 pollMs) const;
+    Reason notAsked(const Wait &wait, qint64 pollMs) const;
+    Reason meterSilent(const Wait &wait, qint64 pollMs) const;
     QString describeAnswers(qint64 since) const;
-    bool meterCauseShown() const;
+    // The request in flight is over: answered, failed or dropped.
+    void clearPending();
+    // A wait that begins now: the data request in flight asks for it already.
+    Wait waitFromNow(const QString &name) const;
 
     StopCauses &m_causes;
     Clock m_now;
@@ -174,9 +214,14 @@ private:
         int code;
     };
     QList<Answer> m_answers;
-    // The request in flight, and since when; kNever none.
+    // The request in flight, and since when; kNever none; the audiogroups it asks for.
+    // Whether it was told overdue.
     qint64 m_pendingSince = kNever;
     Request m_pending = RequestPace::Login;
-    // How long the latest data reply took, -1 none yet.
-    qint64 m_dataReplyMs = -1;
+    QStringList m_pendingAsked;
+    bool m_overdueTold = false;
+    // When the latest reply came, kNever none, to which request and how long it took.
+    qint64 m_replyAt = kNever;
+    Request m_replied = RequestPace::Login;
+    qint64 m_replyMs = 0;
 };

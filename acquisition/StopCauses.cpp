@@ -3,10 +3,13 @@
 #include "AcquisitionAgManager.h"
 #include "MeterStatus.h"
 #include "RequestFailure.h"
+#include "WaitWords.h"
 
 #include "config/InstrumentConfig.h"
 
 #include <ORQLogging.h>
+
+#include <algorithm>
 
 StopCauses::StopCauses(AcquisitionAgManager &agManager, Clock now)
     : m_agManager(agManager), m_now(std::move(now))
@@ -102,8 +105,8 @@ void StopCauses::sessionEnded()
 {
     if (countWithinWindow(m_sessionEnds) < kSessionEndsTold && m_sessions.text.isEmpty())
         return;
-    beginMeterCause(m_sessions,
-                    QStringLiteral("the meter at %1 keeps ending this program's session, %2 "
+    beginSamplesCause(m_sessions,
+                      QStringLiteral("the meter at %1 keeps ending this program's session, %2 "
                                    "times or more within a minute: likely another program "
                                    "logs the same meter")
                         .arg(m_address)
@@ -115,8 +118,8 @@ bool StopCauses::dataRefused(qint64 retryMs)
 {
     if (countWithinWindow(m_dataRefusals) < kSessionEndsTold && m_dataRefused.text.isEmpty())
         return false;
-    beginMeterCause(m_dataRefused,
-                    QStringLiteral("the meter at %1 accepts the password at login but refuses "
+    beginSamplesCause(m_dataRefused,
+                      QStringLiteral("the meter at %1 accepts the password at login but refuses "
                                    "the session's data requests; it is logged in again every "
                                    "%2 minutes")
                         .arg(m_address)
@@ -127,14 +130,18 @@ bool StopCauses::dataRefused(qint64 retryMs)
 
 void StopCauses::samplesCame()
 {
+    m_samplesAt = m_now();
     // Only refusals in a row count: samples show that the meter hands its data out.
     m_dataRefusals.clear();
     endMeterCause(m_dataRefused, "samples come again");
+    // Samples came: whatever the lights said of a held status, a bad reply or the sessions
+    // ended is past, though their ends wait to be sure.
+    for (MeterCause *cause : {&m_status, &m_malformed, &m_sessions}) {
+        clearMeterCause(*cause);
+        dimMeterCause(*cause);
+    }
     endQuietMeterCause(m_status, "samples come again");
     endQuietMeterCause(m_sessions, "the meter keeps this program's session again");
-    // Samples came: whatever the lights said of a held status or a bad reply is past.
-    dimMeterCause(m_status);
-    dimMeterCause(m_malformed);
 }
 
 void StopCauses::takeOverAsked()
@@ -170,14 +177,15 @@ void StopCauses::takeOverNotAsked()
 
 void StopCauses::malformedReply(const QString &problem)
 {
-    beginMeterCause(m_malformed,
-                    QStringLiteral("the meter at %1 sends a reply that is not well-formed XML: %2")
-                        .arg(m_address, problem));
+    beginSamplesCause(m_malformed, QStringLiteral("the meter at %1 sends a reply that is not "
+                                                  "well-formed XML: %2")
+                                       .arg(m_address, problem));
     logBegun(m_malformed.logged, "no samples: " + m_malformed.text.toUtf8());
 }
 
 void StopCauses::wellFormedReply()
 {
+    clearMeterCause(m_malformed);
     endQuietMeterCause(m_malformed, "the meter sends well-formed replies again");
 }
 
@@ -188,32 +196,52 @@ void StopCauses::statusHeld(const char *request, int code, qint64 retryMs)
                                : QStringLiteral("status %1").arg(code);
     const QString pace = retryMs == 1000 ? QStringLiteral("every second")
                                          : QStringLiteral("every %1 seconds").arg(retryMs / 1000.0);
-    beginMeterCause(m_status,
-                    QStringLiteral("the meter at %1 answers its %2 request with %3; it is asked "
-                                   "again %4")
-                        .arg(m_address, QLatin1String(request), answer, pace));
+    beginSamplesCause(m_status,
+                      QStringLiteral("the meter at %1 answers its %2 request with %3; it is "
+                                     "asked again %4")
+                          .arg(m_address, QLatin1String(request), answer, pace));
     logBegun(m_status.logged, "no samples: " + m_status.text.toUtf8());
 }
 
-void StopCauses::dataReplyTook(qint64 delayMs, qint64 boundMs)
+void StopCauses::requestOverdue(const char *request, qint64 sentAt)
 {
+    const QString words = WaitWords::notAnswered(m_address, request);
+    if (m_late.lit && m_late.text == words && m_overdueSince == sentAt)
+        return;
+    const bool begun = m_late.text.isEmpty();
+    m_overdueSince = sentAt;
+    holdMeterCause(m_late, words, sentAt, true);
+    if (begun)
+        logBegun(m_late.logged,
+                 "no samples: " +
+                     WaitWords::forSeconds(words, (m_now() - sentAt) / 1000).toUtf8());
+}
+
+void StopCauses::overdueGivenUp(qint64 waitedMs)
+{
+    if (m_overdueSince == kNever)
+        return;
+    m_overdueSince = kNever;
+    m_late.text = WaitWords::forSeconds(m_late.text, waitedMs / 1000);
+    clearMeterCause(m_late);
+    dimMeterCause(m_late);
+}
+
+void StopCauses::replyTook(const char *request, qint64 delayMs, qint64 boundMs)
+{
+    m_overdueSince = kNever;
     if (delayMs < boundMs) {
+        clearMeterCause(m_late);
         dimMeterCause(m_late);
-        endQuietMeterCause(m_late, "the meter answers its data requests in time again");
+        endQuietMeterCause(m_late, "the meter answers in time again");
         return;
     }
     const bool begun = m_late.text.isEmpty();
-    beginMeterCause(m_late, lateReplyText(m_address, delayMs));
-    // Its figure changes with every reply: the entry tells the first, the light the latest.
+    // Its figure changes with every reply: the entry tells the first, the note the latest.
+    holdMeterCause(m_late, WaitWords::answersAfter(m_address, request, delayMs),
+                   m_now() - delayMs, false);
     if (begun)
         logBegun(m_late.logged, m_late.text.toUtf8());
-}
-
-QString StopCauses::lateReplyText(const QString &address, qint64 delayMs)
-{
-    return QStringLiteral("the meter at %1 answers its data request after %2 s")
-        .arg(address)
-        .arg(delayMs / 100 / 10.0, 0, 'f', 1);
 }
 
 void StopCauses::logBegun(std::string &logged, const QByteArray &what)
@@ -231,23 +259,45 @@ void StopCauses::logEnded(std::string &logged)
     logged.clear();
 }
 
-void StopCauses::beginMeterCause(MeterCause &cause, const QString &text)
+void StopCauses::holdMeterCause(MeterCause &cause, const QString &text, qint64 since, bool lit)
 {
     cause.seen = m_now();
-    if (cause.text == text && cause.lit)
+    const bool cleared = cause.clearedAt != kNever;
+    cause.clearedAt = kNever;
+    if (cause.text == text && cause.lit == lit && !cleared)
         return;
     if (cause.text.isEmpty())
-        cause.since = cause.seen;
+        cause.since = since == kNever ? cause.seen : since;
     cause.text = text;
-    cause.lit = true;
+    cause.lit = lit;
     publishAll();
+}
+
+void StopCauses::beginMeterCause(MeterCause &cause, const QString &text)
+{
+    holdMeterCause(cause, text, kNever, true);
+}
+
+void StopCauses::beginSamplesCause(MeterCause &cause, const QString &text)
+{
+    holdMeterCause(cause, text, m_samplesAt > 0 ? m_samplesAt : kNever, true);
+}
+
+void StopCauses::clearMeterCause(MeterCause &cause)
+{
+    if (!cause.text.isEmpty() && cause.clearedAt == kNever) {
+        cause.clearedAt = m_now();
+        publishAll();
+    }
 }
 
 void StopCauses::endMeterCause(MeterCause &cause, const char *again)
 {
     if (cause.text.isEmpty())
         return;
-    const long long seconds = (m_now() - cause.since) / 1000;
+    // How long it held, not how long its end waited to be sure.
+    const qint64 heldUntil = cause.clearedAt != kNever ? cause.clearedAt : m_now();
+    const long long seconds = (heldUntil - cause.since) / 1000;
     if (&cause == &m_takeOver) {
         // A question asked again is news; other causes that come and go are folded as
         // repeats. Its words say that logging waits for an answer, which is past now.
@@ -262,6 +312,7 @@ void StopCauses::endMeterCause(MeterCause &cause, const char *again)
     }
     cause.text.clear();
     cause.lit = false;
+    cause.clearedAt = kNever;
     publishAll();
 }
 
@@ -279,39 +330,47 @@ void StopCauses::endQuietMeterCause(MeterCause &cause, const char *again)
         endMeterCause(cause, again);
 }
 
-const QString *StopCauses::meterCause() const
+const QString *StopCauses::stoppingCause() const
 {
     if (!m_linkCause.isEmpty())
         return &m_linkCause;
     for (const MeterCause *meterCause :
-         {&m_password, &m_dataRefused, &m_sessions, &m_takeOver, &m_malformed, &m_status, &m_late})
+         {&m_password, &m_dataRefused, &m_sessions, &m_takeOver, &m_malformed, &m_status})
         if (meterCause->lit)
             return &meterCause->text;
     return nullptr;
 }
 
-bool StopCauses::meterCauseShown() const
+bool StopCauses::repliesStopped() const
 {
-    return meterCause() != nullptr;
+    return stoppingCause() != nullptr;
 }
 
 QString StopCauses::shownCause(const QString &name) const
 {
     // The meter's own cause comes first: while it holds, none of its audiogroups gets
-    // samples, whatever else keeps one of them from its own.
-    if (const QString *cause = meterCause())
+    // samples, whatever else keeps one of them from its own. A request overdue keeps those
+    // that nothing else keeps.
+    if (const QString *cause = stoppingCause())
         return *cause;
-    return m_agCauses.value(name).text;
+    const QString own = m_agCauses.value(name).text;
+    return own.isEmpty() && m_late.lit ? m_late.text : own;
 }
 
 void StopCauses::publish(const QString &name)
 {
-    if (const QString *cause = meterCause()) {
+    // Replies that come late are no stop cause: samples come, later.
+    m_agManager.setLateReplies(name, !m_late.lit && m_late.clearedAt == kNever ? m_late.text
+                                                                              : QString());
+    if (const QString *cause = stoppingCause()) {
         m_agManager.setStopCause(name, *cause, 0);
         return;
     }
     const AgCause own = m_agCauses.value(name);
-    m_agManager.setStopCause(name, own.text, own.noSampleSince);
+    if (own.text.isEmpty() && m_late.lit)
+        m_agManager.setStopCause(name, m_late.text, 0, std::max<qint64>(m_overdueSince, 1));
+    else
+        m_agManager.setStopCause(name, own.text, own.noSampleSince);
 }
 
 void StopCauses::publishAll()

@@ -6,6 +6,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <limits>
 #include <string>
 
 class AcquisitionAgManager;
@@ -33,12 +34,14 @@ public:
 
     // An audiogroup's own cause, as the session watch decides it: an E entry; its words on
     // the light (empty: none), which counts the time since noSampleSince (0: no time) before
-    // them; and its end, heldMs after it was told.
+    // them; and its end, after it held heldMs.
     void logAgCause(const QString &name, const QString &text);
     void showAgCause(const QString &name, const QString &text, qint64 noSampleSince);
     void endAgCause(const QString &name, const char *again, qint64 heldMs, const QString &told);
-    // A cause of the whole meter is on the lights: it is what keeps every audiogroup.
-    bool meterCauseShown() const;
+    // A cause of the whole meter is on the lights that keeps every reply from bringing
+    // samples: it is what keeps every audiogroup. A request overdue is not such a cause: a
+    // reply that came before it may have told more of an audiogroup.
+    bool repliesStopped() const;
     // What the audiogroup's light says keeps it from its samples; empty for nothing.
     QString shownCause(const QString &name) const;
 
@@ -95,28 +98,35 @@ public:
     // cannot be used); the request goes out again every retryMs. Ends with samplesCame().
     void statusHeld(const char *request, int code, qint64 retryMs);
 
-    // A data reply came delayMs after its request. One later than boundMs (the stall's bound)
-    // keeps every audiogroup from its samples that long: the meter's cause, told once while
-    // its replies are late, off the lights at a reply in time, its end once they were in time
-    // for kQuietMs.
-    void dataReplyTook(qint64 delayMs, qint64 boundMs);
-    // "the meter at <address> answers its data request after <s> s", to a tenth of a second.
-    static QString lateReplyText(const QString &address, qint64 delayMs);
+    // The request ("login", "configuration", "data") sent at sentAt has waited the stall's
+    // bound for its reply and is still within its time-out: every audiogroup waits for it.
+    // The meter's cause, told once while its replies are late; the lights count its time.
+    void requestOverdue(const char *request, qint64 sentAt);
+    // The request told overdue was given up after waitedMs (the link cause tells why), or
+    // dropped by a pause: it holds no longer.
+    void overdueGivenUp(qint64 waitedMs);
+    // A reply came delayMs after its request. One later than boundMs (the stall's bound) kept
+    // every audiogroup waiting that long: told as above, its delay a note on the lights while
+    // replies come late, its end once they were in time for kQuietMs.
+    void replyTook(const char *request, qint64 delayMs, qint64 boundMs);
 
 private:
+    static constexpr qint64 kNever = std::numeric_limits<qint64>::min();
     struct AgCause
     {
         QString text;
         qint64 noSampleSince = 0;
     };
-    // A cause of the whole meter; empty text while it does not hold. seen: when it was last
-    // begun or seen again. lit: shown on the lights; off once samples came, while its end
-    // waits for the quiet time.
+    // A cause of the whole meter; empty text while it does not hold. since: when it began to
+    // keep samples away; seen: when it was last begun or seen again; clearedAt: when it
+    // stopped holding (samples came, a reply in time), kNever while it holds. lit: shown on
+    // the lights; off once samples came, while its end waits for the quiet time.
     struct MeterCause
     {
         QString text;
         qint64 since = 0;
         qint64 seen = 0;
+        qint64 clearedAt = kNever;
         bool lit = false;
         // The entry that told it, as written.
         std::string logged;
@@ -125,17 +135,27 @@ private:
     void logBegun(std::string &logged, const QByteArray &what);
     // A cause told in logged ended.
     void logEnded(std::string &logged);
+    // The cause holds now with these words, begun at since when it is new (kNever: now),
+    // shown on the lights when lit.
+    void holdMeterCause(MeterCause &cause, const QString &text, qint64 since, bool lit);
     void beginMeterCause(MeterCause &cause, const QString &text);
+    // The same for a cause that keeps samples away from when they last came until they come
+    // again.
+    void beginSamplesCause(MeterCause &cause, const QString &text);
+    // Its end is logged with how long it held.
     void endMeterCause(MeterCause &cause, const char *again);
     // Ends the cause once it was not seen for kQuietMs.
     void endQuietMeterCause(MeterCause &cause, const char *again);
+    // It holds no longer from now, though its end waits for the quiet time.
+    void clearMeterCause(MeterCause &cause);
     // Takes the cause off the lights; still logged as ended once quiet.
     void dimMeterCause(MeterCause &cause);
     // Adds now to the times and forgets those before the window; how many are left.
     int countWithinWindow(QList<qint64> &times) const;
     const char *meterName() const { return m_nameUtf8.constData(); }
-    // The meter's cause that the lights show; null for none.
-    const QString *meterCause() const;
+    // The meter's cause that keeps every reply from its samples, as the lights show it;
+    // null for none.
+    const QString *stoppingCause() const;
     // The cause the audiogroup's light shows: the meter's, else its own.
     void publish(const QString &name);
     void publishAll();
@@ -155,7 +175,12 @@ private:
     MeterCause m_takeOver;
     MeterCause m_malformed;
     MeterCause m_status;
+    // Lit while a request is overdue (counted since m_overdueSince); once replies came late
+    // again, their delay.
     MeterCause m_late;
+    qint64 m_overdueSince = kNever;
+    // When the last data reply with samples came, 0 none yet.
+    qint64 m_samplesAt = 0;
     // When the meter ended the session, and refused a session's data, within the window.
     QList<qint64> m_sessionEnds;
     QList<qint64> m_dataRefusals;

@@ -150,13 +150,10 @@ QString StatusLight::acquisitionNote(qint64 nowMs) const
     QStringList lines;
     if (!isLogging())
         lines << loggingOffNote();
-    else if (ag.getNoSampleSince() > 0)
-        // The time as it is when the note is made, not as when the cause was told.
-        lines << QStringLiteral("No samples: no sample stored for %1 s; %2")
-                     .arg(std::max<qint64>(0, nowMs / 1000 - ag.getNoSampleSince() / 1000))
-                     .arg(ag.getStopCause());
     else if (!ag.getStopCause().isEmpty())
-        lines << QStringLiteral("No samples: %1").arg(ag.getStopCause());
+        lines << QStringLiteral("No samples: %1").arg(ag.stopCauseText(nowMs));
+    if (isLogging() && !ag.getLateReplies().isEmpty())
+        lines << QStringLiteral("Late replies: %1").arg(ag.getLateReplies());
     if (ag.getClockAheadMs() > 0)
         lines << QStringLiteral("The meter's clock runs about %1 s ahead of this computer's "
                                 "clock")
@@ -191,10 +188,12 @@ qint64 StatusLight::nextChangeAfter(qint64 nowMs) const
             next = std::min(next, timeMs + ageMs);
     };
     const AcquisitionAg &ag = m_acquisitionAg;
-    // The note counts the seconds no sample was stored, on the clock's whole seconds: stalls
-    // told at other moments wake the display once a second, not once each.
-    if (ag.getNoSampleSince() > 0 && nowMs >= ag.getNoSampleSince())
-        next = (nowMs / 1000 + 1) * 1000;
+    // The note counts the seconds no sample was stored, or a request waits, on the clock's
+    // whole seconds: causes told at other moments wake the display once a second, not once
+    // each.
+    for (qint64 since : {ag.getNoSampleSince(), ag.getUnansweredSince()})
+        if (since > 0 && nowMs >= since)
+            next = (nowMs / 1000 + 1) * 1000;
     // Not connected: both lights.
     if (!ag.isConnected()) {
         bound(ag.getConnectionStartTime(), kConnectingMs);

@@ -1180,20 +1180,33 @@ void DeviceTest::toldWhatIsNotStored_data()
         "one, ");
     const QString toldBehind =
         QStringLiteral("audiogroup A: no sample stored for more than 8 s; ") + behind;
+    // The jump of its stamps is the clock's: no sample is missing.
+    const QString jumped =
+        QStringLiteral("audiogroup A: the meter's clock jumped 300.0 s ahead, after ");
     QTest::newRow("clock 5 minutes ahead for 30 s, then right")
         << rounds({{3, 0}, {15, 300}, {20, 0}}) << true
-        << QStringList{"audiogroup A: a gap of 300.0 s in the meter's samples",
-                       "3000 samples missing (the meter's clock runs ahead)",
+        << QStringList{jumped,
                        // told at once, and the rest a minute later
                        "audiogroup A: 20 samples stamped", "audiogroup A: 280 samples stamped",
                        "audiogroup A: 20 samples not stored, stamped", toldBehind}
-        << qint64(20 * 20) << qint64(3000) << behind;
+        << qint64(20 * 20) << qint64(0) << behind;
     QTest::newRow("clock 5 minutes ahead for 30 s, then right, the meter sends none of it")
         << rounds({{3, 0}, {15, 300}, {20, 0}}) << false
-        << QStringList{"3000 samples missing (the meter's clock runs ahead)",
-                       "audiogroup A: 20 samples stamped", "audiogroup A: 280 samples stamped",
-                       toldBehind}
-        << qint64(0) << qint64(3000) << behind;
+        << QStringList{jumped, "audiogroup A: 20 samples stamped",
+                       "audiogroup A: 280 samples stamped", toldBehind}
+        << qint64(0) << qint64(0) << behind;
+    QTest::newRow("clock more than 10 minutes ahead")
+        << rounds({{3, 0}, {8, 700}}) << true
+        << QStringList{"audiogroup A: 20 samples stamped more than 10 minutes ahead",
+                       "audiogroup A: no sample stored for more than 8 s; the meter at "
+                       "http://127.0.0.1:80 sends samples of it stamped 700 s ahead"}
+        << qint64(0) << qint64(0)
+        << QStringLiteral("the meter at http://127.0.0.1:80 sends samples of it stamped 700 s "
+                          "ahead of this computer's clock");
+    QTest::newRow("clock a second ahead")
+        << rounds({{3, 0}, {5, 1}}) << true
+        << QStringList{"audiogroup A: the meter's clock jumped 1.0 s ahead, after "} << qint64(0)
+        << qint64(0) << QString();
     QTest::newRow("clock set back an hour")
         << rounds({{3, 0}, {20, -3600}}) << true
         << QStringList{"audiogroup A: 20 samples not stored, stamped", toldBehind}
@@ -1811,15 +1824,18 @@ void DeviceTest::watchTellsWhatHolds_data()
         << QStringList{"login", "login 0", "config", "config 0", "+8000"}
         << QStringLiteral("it is not asked for samples")
         << stalled + QStringLiteral("it is not asked for samples") << qint64(-1);
-    QTest::newRow("a login request unanswered is not a data request")
+    // A request unanswered that long keeps every audiogroup alike: told once for the meter.
+    QTest::newRow("a login request unanswered for the bound, the meter's")
         << QStringList{"login", "+8000"}
-        << meter + QStringLiteral("does not answer its login request")
-        << stalled + meter + QStringLiteral("does not answer its login request") << qint64(-1);
+        << meter + QStringLiteral("has not answered its login request")
+        << QStringLiteral("meter: Device[M] no samples: ") + meter +
+               QStringLiteral("has not answered its login request for 8 s")
+        << qint64(-1);
     QTest::newRow("a pause longer than the bound is no stall")
         << QStringList{"~20000", "resume", "+10"} << QString() << QString() << qint64(-1);
     QTest::newRow("logging switched off ends a stall told")
         << QStringList{"+8000", "off"} << QString()
-        << QStringLiteral("logging switched off, 0 s after: ") + stalled +
+        << QStringLiteral("logging switched off, 8 s after: ") + stalled +
                QStringLiteral("it is not asked for samples") << qint64(-1);
     QTest::newRow("the words follow what holds the samples")
         << QStringList{"ask", "data 3", "+8000", "ask", "data 0", "new", "hand", "+2000"}
@@ -1849,21 +1865,47 @@ void DeviceTest::watchTellsWhatHolds_data()
         << meter + QStringLiteral("answers its data request with status 0 but sends no new "
                                   "sample of it")
         << stalled + meter + QStringLiteral("answers its data request with status 0") << qint64(-1);
-    QTest::newRow("a meter slower than the poll, with its delay")
-        << QStringList{"ask", "+7000", "data 0", "new", "hand", "+30", "stored", "ask", "+8000"}
-        << meter + QStringLiteral("answers its data request after 7.0 s")
-        << stalled + meter + QStringLiteral("answers its data request after 7.0 s") << qint64(-1);
+    QTest::newRow("a reply later than the poll and within the bound is no cause")
+        << QStringList{"ask", "+7000", "data 0", "new", "hand", "+30", "stored", "ask", "+7000"}
+        << QString() << QString() << qint64(-1);
+    QTest::newRow("a data request unanswered for the bound, the meter's")
+        << QStringList{"ask", "+8000"} << meter + QStringLiteral("has not answered its data request")
+        << QStringLiteral("meter: Device[M] no samples: ") + meter +
+               QStringLiteral("has not answered its data request for 8 s")
+        << qint64(-1);
     QTest::newRow("a meter slower than the bound, told once as the meter's")
         << QStringList{"ask", "+9500", "data 0", "new", "hand", "+30", "stored", "ask", "+8000",
                        "data 0", "new", "hand", "+30", "stored", "ask", "+9000"}
-        << meter + QStringLiteral("answers its data request after 8.0 s")
-        << QStringLiteral("Device[M] ") + meter + QStringLiteral("answers its data request after "
-                                                                 "9.5 s") << qint64(-1);
+        << meter + QStringLiteral("has not answered its data request")
+        << QStringLiteral("meter: Device[M] no samples: ") + meter +
+               QStringLiteral("has not answered its data request for 9 s")
+        << qint64(-1);
+    // Its samples come, later: no stop cause, the delay of the reply that came as a note.
+    QTest::newRow("a late reply come, its delay a note")
+        << QStringList{"ask", "+9500", "data 0", "new", "hand", "+30", "stored", "+10"}
+        << QStringLiteral("Late replies: ") + meter +
+               QStringLiteral("answers its data request after 9.5 s")
+        << QStringLiteral("-") << qint64(-1);
+    QTest::newRow("late replies told once, their end with how long they held")
+        << QStringList{"ask", "~9500", "data 0", "new", "hand", "+30", "stored", "ask", "~9000",
+                       "data 0", "new", "hand", "+30", "stored", "ask", "+500", "data 0",
+                       "~60000", "ask", "+500", "data 0"}
+        << QString()
+        << QStringLiteral("meter: Device[M] ") + meter +
+               QStringLiteral("answers its data request after 9.5 s")
+        << qint64(-1);
+    QTest::newRow("late replies end with how long they held")
+        << QStringList{"ask", "+9500", "data 0", "new", "hand", "+30", "stored", "ask", "+500",
+                       "data 0", "~60000", "ask", "+500", "data 0"}
+        << QString()
+        << QStringLiteral("Device[M] the meter answers in time again, 10 s after: ") + meter +
+               QStringLiteral("answers its data request after 9.5 s")
+        << qint64(-1);
     QTest::newRow("samples that come keep the words told, the end names the longest held")
         << QStringList{"ask", "data 3", "+8000", "+10000", "ask", "data 0", "new", "hand",
                        "+10", "+2000", "+500", "stored"}
         << QString()
-        << QStringLiteral("samples come again, 12 s after: ") + stalled + meter +
+        << QStringLiteral("samples come again, 20 s after: ") + stalled + meter +
                QStringLiteral("answers its data request with status 3") << qint64(-1);
     QTest::newRow("samples that come are no cause of 0 s")
         << QStringList{"ask", "data 5", "+8000", "ask", "data 0", "new", "hand", "+10"}
@@ -1877,14 +1919,14 @@ void DeviceTest::watchTellsWhatHolds_data()
         << QStringList{"ask", "data 3", "+8000", "+2000", "ask", "data 0", "new", "hand",
                        "+2000", "+10000", "+10000", "stored"}
         << QString()
-        << QStringLiteral("samples come again, 24 s after: ") + stalled +
+        << QStringLiteral("samples come again, 32 s after: ") + stalled +
                QStringLiteral("its database does not answer")
         << qint64(-1);
     QTest::newRow("the meter's own cause holds no words of the audiogroup's")
         << QStringList{"ask", "data 3", "+8000", "+1000", "link down", "+1000", "+1000000",
                        "link up", "ask", "data 0", "new", "hand", "+2000", "+5000", "stored"}
         << QString()
-        << QStringLiteral("samples come again, 1009 s after: ") + stalled +
+        << QStringLiteral("samples come again, 1017 s after: ") + stalled +
                QStringLiteral("its database does not answer")
         << qint64(-1);
     QTest::newRow("its database silent while the meter is slow with a request without it")
@@ -1917,8 +1959,54 @@ void DeviceTest::watchTellsWhatHolds_data()
         << QStringLiteral("it is not asked for samples") << QStringLiteral("-") << qint64(1010);
     QTest::newRow("only a data reply's delay is the data request's")
         << QStringList{"login", "+9500", "login 0", "ask", "+8000"}
-        << meter + QStringLiteral("does not answer its data request") << QStringLiteral("-")
+        << meter + QStringLiteral("has not answered its data request") << QStringLiteral("-")
         << qint64(-1);
+    // Every cause told ends in a line, one that another takes the place of too.
+    QTest::newRow("a stall the meter then leaves out ends in a line")
+        << QStringList{"ask", "data 3", "+8000", "ask", "data 0", "left out", "+10"}
+        << QStringLiteral("missing from the meter's replies")
+        << QStringLiteral("the meter leaves it out of its replies, 8 s after: ") + stalled +
+               meter + QStringLiteral("answers its data request with status 3")
+        << qint64(-1);
+    // A meter's cause hides only the waits it explains: a reply that came late and held
+    // nothing new of it tells of the clock.
+    QTest::newRow("a clock behind while the meter answers late")
+        << QStringList{"ask", "+9500", "data 0", "clock", "hand", "nothing new", "ask", "+8000"}
+        << meter + QStringLiteral("sends no sample of it newer than the newest stored one, "
+                                  "1970-01-01T00:00:01.000Z: the meter's clock is likely "
+                                  "behind it")
+        << QStringLiteral("-") << qint64(-1);
+    // The words follow the direction and the size of the clock's error.
+    QTest::newRow("a clock behind by a size that shows")
+        << QStringList{"ask", "data 0", "clock behind 20300", "hand", "nothing new", "+8000"}
+        << meter + QStringLiteral("sends no sample of it newer than the newest stored one, "
+                                  "1970-01-01T00:00:01.000Z: the meter's clock is likely "
+                                  "behind it, by about 20 s")
+        << QStringLiteral("-") << qint64(-1);
+    QTest::newRow("a clock far ahead")
+        << QStringList{"ask", "data 0", "clock ahead 3600200", "hand", "nothing new", "+8000"}
+        << meter + QStringLiteral("sends samples of it stamped 3600 s ahead of this computer's "
+                                  "clock, too far to be stored: the meter's clock is likely "
+                                  "ahead")
+        << stalled + meter + QStringLiteral("sends samples of it stamped 3600 s ahead")
+        << qint64(-1);
+    QTest::newRow("a clock set back from ahead")
+        << QStringList{"ask", "data 0", "clock stored 700000", "hand", "nothing new", "+8000"}
+        << meter + QStringLiteral("sends no sample of it newer than the newest stored one, "
+                                  "1970-01-01T00:00:01.000Z, which lies 700 s ahead of this "
+                                  "computer's clock: the meter's clock was likely ahead and "
+                                  "was set back")
+        << QStringLiteral("-") << qint64(-1);
+    // A pause drops the batches with the store: a later wait is not the database's.
+    QTest::newRow("a pause drops the batches with the store")
+        << QStringList{"ask", "data 0", "new", "hand", "~1000", "resume", "ask", "+8000"}
+        << meter + QStringLiteral("has not answered its data request") << QStringLiteral("-")
+        << qint64(-1);
+    // Samples an earlier batch brought tell nothing of the meter: what it answered since does.
+    QTest::newRow("a batch of nothing new leaves no samples found")
+        << QStringList{"ask", "data 0", "new", "hand", "nothing new", "ask", "data 5", "+8000"}
+        << meter + QStringLiteral("answers its data request with status 5")
+        << QStringLiteral("-") << qint64(-1);
 }
 
 void DeviceTest::watchTellsWhatHolds()
@@ -1969,9 +2057,19 @@ void DeviceTest::watchTellsWhatHolds()
         } else if (words.size() == 2 && requests.contains(words.first())) {
             watch.replied(requests.value(words.first()), words.last().toInt(), 2000);
         } else if (step == QLatin1String("new") || step == QLatin1String("none") ||
-                   step == QLatin1String("clock")) {
-            watch.replyFound(a.first(), 1000, step == QLatin1String("new"),
-                             step == QLatin1String("clock"));
+                   step.startsWith(QLatin1String("clock"))) {
+            // "clock [behind|ahead|stored <ms>]": nothing new, the meter's clock off.
+            using Found = SampleInspector::Finding;
+            Found found;
+            found.hasNew = step == QLatin1String("new");
+            if (step.startsWith(QLatin1String("clock"))) {
+                const QString kind = words.value(1, QStringLiteral("behind"));
+                found.clock = kind == QLatin1String("ahead")    ? Found::ClockAhead
+                              : kind == QLatin1String("stored") ? Found::StoredAhead
+                                                                : Found::ClockBehind;
+                found.clockMs = words.value(2).toLongLong();
+            }
+            watch.replyFound(a.first(), 1000, found);
         } else if (step == QLatin1String("left out")) {
             watch.leftOut(a.first());
         } else if (step == QLatin1String("hand")) {
@@ -1986,12 +2084,25 @@ void DeviceTest::watchTellsWhatHolds()
             QFAIL(qPrintable(QStringLiteral("unknown step %1").arg(step)));
         }
     }
-    QCOMPARE(causes.shownCause(a.first()), shown);
+    const AcquisitionAg status = records.getStatusList().first();
+    const QString late = QStringLiteral("Late replies: ");
+    if (shown.startsWith(late)) {
+        QCOMPARE(causes.shownCause(a.first()), QString());
+        QCOMPARE(status.getLateReplies(), shown.mid(late.size()));
+    } else {
+        QCOMPARE(causes.shownCause(a.first()), shown);
+    }
     if (noSampleSince >= 0)
-        QCOMPARE(records.getStatusList().first().getNoSampleSince(), noSampleSince);
+        QCOMPARE(status.getNoSampleSince(), noSampleSince);
     const QStringList written = log->lines().mid(before);
+    // "meter: <line>": the meter's line once, and nothing of the audiogroup's.
+    const QString meterOnly = QStringLiteral("meter: ");
     if (logged.isEmpty())
         QCOMPARE(written.filter(QStringLiteral("no sample stored")), QStringList());
+    else if (logged.startsWith(meterOnly))
+        QVERIFY2(written.filter(logged.mid(meterOnly.size())).size() == 1 &&
+                     written.filter(QStringLiteral("audiogroup A:")).isEmpty(),
+                 qPrintable(written.join(QLatin1Char('\n'))));
     else if (logged != QLatin1String("-"))
         QVERIFY2(written.filter(logged).size() == 1, qPrintable(written.join(QLatin1Char('\n'))));
 }
@@ -2076,10 +2187,13 @@ void DeviceTest::slowRepliesAskEveryAudioGroup()
     QCOMPARE(statusOf(QStringLiteral("F")).getStopCause(),
              QStringLiteral("it is not asked for samples: its database has not said which sample "
                             "it holds last"));
+    // Unanswered questions are asked again every 2 s, their answers may have been dropped.
+    const int unanswered = asked;
+    m_device->now += 2000;
+    m_device->step();
+    QCOMPARE(asked, unanswered + int(names.size()));
     // A pause drops the questions and batches: all are asked at their pace after it, F too,
     // which was just asked.
-    m_device->now += Device::kTimestampOwedMs;
-    m_device->step();
     const int before = asked;
     m_device->onResumed();
     m_device->now += Device::kTimestampPacingMs;
@@ -2164,8 +2278,9 @@ void DeviceTest::noPathWaitsUntold()
         {"its database has not", "store late"},
         {"its database took", "store late"},
         {"its samples are not stored", "store"},
-        {"answers its data request after", "meter silent or late"},
+        {"request after", "meter silent or late"},
         {"does not answer its", "meter silent or late"},
+        {"has not answered its", "meter silent or late"},
         {"sends no sample of it newer", "clock"},
         {"with status 0 but sends no new sample", "no sample"},
         {"answers its ", "status"}};

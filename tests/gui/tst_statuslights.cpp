@@ -295,6 +295,26 @@ private slots:
                  QStringLiteral("No samples: no sample stored for 23 s; its database has not "
                                 "answered for 3 s"));
         QCOMPARE(manager.nextChangeAfter(28400), qint64(29000));
+
+        // A request the meter has not answered counts its seconds too.
+        status.setStopCause(QStringLiteral("the meter at http://m1:80 has not answered its data "
+                                           "request"),
+                            0, 20000);
+        state.setAcquisitionStatus({status});
+        manager.update(state);
+        QCOMPARE(manager.getStatusLightDescriptions(28400).first().connectionNote.section('\n', 0, 0),
+                 QStringLiteral("No samples: the meter at http://m1:80 has not answered its data "
+                                "request for 8 s"));
+        QCOMPARE(manager.nextChangeAfter(28400), qint64(29000));
+        // Replies that come late are no "No samples": their samples come.
+        status.setStopCause(QString());
+        status.setLateReplies(QStringLiteral("the meter at http://m1:80 answers its data request "
+                                             "after 10.0 s"));
+        state.setAcquisitionStatus({status});
+        manager.update(state);
+        QCOMPARE(manager.getStatusLightDescriptions(28400).first().connectionNote.section('\n', 0, 0),
+                 QStringLiteral("Late replies: the meter at http://m1:80 answers its data request "
+                                "after 10.0 s"));
     }
 
     // Until a record arrives the lights read "Connecting ...", at every update.
