@@ -216,7 +216,7 @@ qint64 Device::msUntilStageWork(Stage stage) const
     case Send:
     case SendSlowly:
         if (stage == StageData)
-            return msUntilDataWork();
+            return planData().workMs;
         return m_pace.msUntilAllowed(static_cast<RequestPace::Request>(stage),
                                      action == SendSlowly, m_acquisitionTimeoutMs);
     case ToLogin:
@@ -227,63 +227,69 @@ qint64 Device::msUntilStageWork(Stage stage) const
     return 0;
 }
 
-qint64 Device::msUntilDataRequest(const QStringList &waiting) const
+Device::DataPlan Device::planData() const
 {
-    // The audiogroups' own answers make more of them ready; until then no request.
-    if (!m_agManager.hasReadyAudioGroups())
-        return -1;
-    qint64 due = m_pace.msUntilAllowed(RequestPace::Data, false, m_acquisitionTimeoutMs);
-    // A request still in flight keeps the next one back until its reply or time-out.
-    if (m_networkInterface)
-        due = std::max(due, m_networkInterface->msUntilReady());
-    return std::max(due, msUntilGathered(waiting));
-}
-
-qint64 Device::msUntilGathered(const QStringList &waiting) const
-{
+    DataPlan plan;
     const qint64 now = nowMs();
-    qint64 until = 0;
-    const auto onItsWay = [&](qint64 since) {
-        if (since + kGatherMs > now)
-            until = std::max(until, since + kGatherMs - now);
-    };
+    const QStringList waiting = m_agManager.getWaitingAudioGroups();
+    // 1. The request goes once an audiogroup is ready (its newest stored sample known; the
+    //    audiogroups' own answers make more of them ready), at the data pace, once the
+    //    request before has its reply or time-out, and once every waiting audiogroup whose
+    //    newest stored sample is on its way (its batch with the store, its database asked)
+    //    has it, kGatherMs at most: so one request asks for all, also when the meter answers
+    //    later than the acquisition interval and the request is due as soon as the reply came.
+    if (m_agManager.hasReadyAudioGroups()) {
+        qint64 due = m_pace.msUntilAllowed(RequestPace::Data, false, m_acquisitionTimeoutMs);
+        if (m_networkInterface)
+            due = std::max(due, m_networkInterface->msUntilReady());
+        const auto onItsWay = [&](qint64 since) {
+            if (since + kGatherMs > now)
+                due = std::max(due, since + kGatherMs - now);
+        };
+        for (const QString &name : waiting) {
+            auto pending = m_pendingBatches.constFind(name);
+            if (pending != m_pendingBatches.constEnd())
+                onItsWay(pending->postedAt);
+            if (m_timestampOwed.contains(name))
+                onItsWay(m_timestampRequestTimes.value(name));
+        }
+        plan.requestMs = due;
+    }
+    plan.workMs = plan.requestMs;
+    // A data reply due makes the audiogroups wait again: an answer of their databases now
+    // would be thrown away after a round trip through two threads per audiogroup.
+    const qint64 replyDue = msWhileDataReplyDue();
+    const qint64 requestDue =
+        msUntilElapsed(m_pace.lastSentAt(RequestPace::Data), m_acquisitionTimeoutMs);
     for (const QString &name : waiting) {
         auto pending = m_pendingBatches.constFind(name);
-        if (pending != m_pendingBatches.constEnd())
-            onItsWay(pending->postedAt);
-        if (m_timestampOwed.contains(name))
-            onItsWay(m_timestampRequestTimes.value(name));
-    }
-    return until;
-}
-
-qint64 Device::msUntilDataWork() const
-{
-    const QStringList waiting = m_agManager.getWaitingAudioGroups();
-    qint64 due = msUntilDataRequest(waiting);
-    const qint64 lastRequest = m_pace.lastSentAt(RequestPace::Data);
-    const qint64 replyDue = msWhileDataReplyDue();
-    for (const QString &name : waiting) {
-        if (isAwaitingStoreResult(name)) {
-            // Its store result makes it ready; should it not come, the audiogroup is
-            // asked once the batch has expired. Results queued without waking this
-            // thread are read when the next request is due at the latest.
-            const qint64 postedAt = m_pendingBatches.value(name).postedAt;
-            due = sooner(due, msUntilElapsed(postedAt, kPendingBatchExpiryMs - 1));
-            const qint64 requestDue = msUntilElapsed(lastRequest, m_acquisitionTimeoutMs);
+        if (pending != m_pendingBatches.constEnd() &&
+            now - pending->postedAt < kPendingBatchExpiryMs) {
+            // 2. A batch with its store: the store result makes it ready. Should it not
+            //    come, the audiogroup is asked once the batch has expired. Results queued
+            //    without waking this thread are read when the next request is due at the
+            //    latest; once it is due, only the last result owed wakes the thread, which
+            //    wakes by itself when the request has waited for the results long enough.
+            plan.workMs = sooner(plan.workMs,
+                                 msUntilElapsed(pending->postedAt, kPendingBatchExpiryMs - 1));
             if (requestDue > 0)
-                due = sooner(due, requestDue);
-            // Once the request is due, only the last result owed wakes the thread: it wakes
-            // by itself when the request has waited for the results long enough.
-            else if (nowMs() - postedAt < kGatherMs)
-                due = sooner(due, postedAt + kGatherMs - nowMs());
+                plan.workMs = sooner(plan.workMs, requestDue);
+            else if (now - pending->postedAt < kGatherMs)
+                plan.workMs = sooner(plan.workMs, pending->postedAt + kGatherMs - now);
             continue;
         }
         if (!isAudioGroupLogging(name))
             continue;
-        due = sooner(due, std::max(msUntilTimestampAsk(name), replyDue));
+        // 3. Otherwise its database is asked which sample it holds last, as soon as it is
+        //    wanted and not when the next request is due (one answering a moment after the
+        //    others would be left out of that request), at its pace and not while a data
+        //    reply is due.
+        const qint64 askMs = std::max(msUntilTimestampAsk(name), replyDue);
+        if (askMs == 0)
+            plan.askNow.append(name);
+        plan.workMs = sooner(plan.workMs, askMs);
     }
-    return due;
+    return plan;
 }
 
 void Device::step()
@@ -445,17 +451,17 @@ void Device::pollData()
 {
     if (!m_acquisitionActive)
         return;
-    // Asked as soon as they are wanted, not when the next request is due: an audiogroup
-    // answering a moment after the others would otherwise be left out of that request.
-    // Not while the data reply is due: it makes them wait again, so an answer now would be
-    // thrown away after a round trip through two threads per audiogroup.
-    if (msWhileDataReplyDue() == 0)
-        requestTimestamps();
+    for (const QString &name : planData().askNow) {
+        requestTimestamp(name);
+        m_timestampRequestTimes.insert(name, nowMs());
+        m_timestampOwed.insert(name);
+        m_watch.timestampAsked(name);
+    }
     // The configuration is copied only when a request may go out.
     if (m_pace.msUntilAllowed(RequestPace::Data, false, acquisitionTimeoutMs()) > 0)
         return;
     m_agManager.sync();
-    if (msUntilDataRequest(m_agManager.getWaitingAudioGroups()) != 0)
+    if (planData().requestMs != 0)
         return;
     std::unique_ptr<ARequest> request(createRequest(ARequest::GETDATA));
     if (!request || !m_networkInterface ||
@@ -482,28 +488,6 @@ qint64 Device::msWhileDataReplyDue() const
     const qint64 inFlight = m_networkInterface ? m_networkInterface->msUntilReady() : 0;
     return std::max(inFlight, msUntilElapsed(m_pace.lastSentAt(RequestPace::Data),
                                              kReplyRoutingGraceMs));
-}
-
-bool Device::isAwaitingStoreResult(const QString &name) const
-{
-    auto pending = m_pendingBatches.constFind(name);
-    return pending != m_pendingBatches.constEnd() &&
-           nowMs() - pending->postedAt < kPendingBatchExpiryMs;
-}
-
-void Device::requestTimestamps()
-{
-    const QStringList waiting = m_agManager.getWaitingAudioGroups();
-    for (const QString &name : waiting) {
-        if (isAwaitingStoreResult(name))
-            continue;
-        if (!isAudioGroupLogging(name) || msUntilTimestampAsk(name) > 0)
-            continue;
-        requestTimestamp(name);
-        m_timestampRequestTimes.insert(name, nowMs());
-        m_timestampOwed.insert(name);
-        m_watch.timestampAsked(name);
-    }
 }
 
 qint64 Device::msUntilTimestampAsk(const QString &name) const

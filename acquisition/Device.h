@@ -164,25 +164,27 @@ private:
     void sendPaced(int kind, bool slowly);
     // The paced request of a request kind (ARequest): login, data or configuration.
     static RequestPace::Request paceOf(int kind);
+    // What the data stage does next: the one place that decides whether a data request goes
+    // now, whose newest stored sample is asked for first, and when there is work again.
+    struct DataPlan
+    {
+        // Until the request may go: -1 not before an audiogroup is ready, 0 now.
+        qint64 requestMs = -1;
+        // Until the stage next has work, -1 not before a reply, an answer or a result.
+        qint64 workMs = -1;
+        // The audiogroups whose database is asked now which sample it holds last.
+        QStringList askNow;
+    };
+    DataPlan planData() const;
     void pollData();
-    void requestTimestamps();
     // Until the audiogroup may be asked for its time stamp again; 0 at once.
     qint64 msUntilTimestampAsk(const QString &name) const;
     // Until last + intervalMs has passed (strictly), 0 once it has.
     qint64 msUntilElapsed(qint64 last, qint64 intervalMs) const;
     qint64 msUntilStateWork() const;
     qint64 msUntilStageWork(Stage stage) const;
-    qint64 msUntilDataWork() const;
-    // Until the next data request goes out, -1 not before an audiogroup is ready: its pace,
-    // the request in flight and the audiogroups on their way.
-    // waiting: the audiogroups that wait for a request (AcquisitionAgManager).
-    qint64 msUntilDataRequest(const QStringList &waiting) const;
-    // Until no waiting audiogroup's newest sample is on its way, for kGatherMs at most.
-    qint64 msUntilGathered(const QStringList &waiting) const;
+    // While the data reply is in flight or on its way to this thread.
     qint64 msWhileDataReplyDue() const;
-    // A batch posted to the audiogroup awaits its store result, for kPendingBatchExpiryMs
-    // at most.
-    bool isAwaitingStoreResult(const QString &name) const;
     int acquisitionTimeoutMs();
 
     void handleLoginResponse(const QString &body);

@@ -194,7 +194,7 @@ void Device::dispatchData(AcquisitionResponse &response)
             m_watch.leftOut(it.key());
     const QMap<QString, int> available = response.getAvailableCounts();
     // Counted before the first post: a quick audiogroup answers before the loop ends. The
-    // thread sleeps until the next request is due (msUntilDataWork) while results are owed.
+    // thread sleeps until the next request is due (planData) while results are owed.
     const qint64 lastRequest = m_pace.lastSentAt(RequestPace::Data);
     m_storeResultsReadAt.store(lastRequest == kNever ? 0
                                                      : lastRequest + m_acquisitionTimeoutMs + 1);
