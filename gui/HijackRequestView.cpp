@@ -34,6 +34,12 @@ const QPoint kDenyAt(240, 114);
 // As long as careful desktops hold the buttons of a question that cannot be undone.
 constexpr int kAnswerDelayMs = 1000;
 
+// While the answers wait for input their words stay readable, dimmed, not pale on pale.
+QString heldButtonSheet()
+{
+    return DialogStyles::pushButtonSheet() + QStringLiteral("\nQPushButton:disabled {color: #505050;}");
+}
+
 QFont buttonFont()
 {
     QFont font(QStringLiteral("Verdana"), 18);
@@ -112,7 +118,7 @@ void HijackRequestView::setupForm()
     m_okButton->setMaximumSize(197, 45);
     m_okButton->setFont(buttonFont());
     // The focused answer shows, and Return, Enter or Space gives it.
-    m_okButton->setStyleSheet(DialogStyles::pushButtonSheet());
+    m_okButton->setStyleSheet(heldButtonSheet());
     m_okButton->setAutoDefault(true);
 
     m_cancelButton = new QPushButton(this);
@@ -123,7 +129,7 @@ void HijackRequestView::setupForm()
     m_cancelButton->setMinimumSize(0, 45);
     m_cancelButton->setMaximumSize(197, 45);
     m_cancelButton->setFont(buttonFont());
-    m_cancelButton->setStyleSheet(DialogStyles::pushButtonSheet());
+    m_cancelButton->setStyleSheet(heldButtonSheet());
     m_cancelButton->setAutoDefault(true);
 }
 
@@ -163,26 +169,22 @@ void HijackRequestView::onHide()
     m_asked = false;
     m_answerDelay.stop();
     // The system hides it after each answer, again when none follows, and when its meter is
-    // gone. Keys the user had not turned to it stay meant elsewhere for the next one.
-    m_hadKeyboard = isVisible() && isActiveWindow() && !m_keysMeantElsewhere;
+    // gone: the next one opens with the keyboard this one had.
+    m_hadKeyboard = isVisible() && isActiveWindow();
     AHijackRequestView::onHide();
 }
 
-void HijackRequestView::comeUp(bool keyboardMoved)
+void HijackRequestView::comeUp(bool userMoved)
 {
     if (!m_asked || keepsBelowWindowInUse())
         return;
-    // Where the user works in another window, of this program or another, the keyboard stays
-    // there: keys typed on are meant for that window, and answer nothing until the user
-    // clicks the question.
-    const bool keyboardStays = keyboardElsewhere();
+    const bool withKeyboard = keyboardAtMainWindow();
     if (!isVisible()) {
         // Logging waits for the answer: the question opens above the window in use.
         holdAnswers();
-        meanKeysElsewhere(keyboardStays);
-        setAttribute(Qt::WA_ShowWithoutActivating, keyboardStays);
         m_hadKeyboard = false;
-        if (!keyboardStays) {
+        refuseKeyboard(!withKeyboard);
+        if (withKeyboard) {
             onShow();
             return;
         }
@@ -192,23 +194,27 @@ void HijackRequestView::comeUp(bool keyboardMoved)
         return;
     }
     if (isMinimized()) {
-        // A window manager may give it the keyboard as it comes back.
-        if (keyboardStays)
-            meanKeysElsewhere(true);
+        refuseKeyboard(!withKeyboard);
         setWindowState(windowState() & ~Qt::WindowMinimized);
         raise();
         holdAnswers();
         return;
     }
-    // Above another window of the program that has the keyboard, leaving the keyboard there;
-    // not over other programs.
     const QWindow *inUse = QGuiApplication::focusWindow();
-    if (!inUse || inUse == windowHandle())
+    if (withKeyboard && inUse != windowHandle()) {
+        // Back at the main window, from a box answered or a window closed: the keyboard comes
+        // to the question.
+        takeKeyboard();
+    } else if (!inUse || inUse == windowHandle()) {
         return;
-    raise();
-    // The window the user just turned to lay above it: a click meant for that window may
+    } else {
+        // Above another window of the program that has the keyboard, leaving the keyboard
+        // there; not over other programs.
+        raise();
+    }
+    // The window the user just turned to lay below it: a click meant for that window may
     // land on it now.
-    if (keyboardMoved)
+    if (userMoved)
         holdAnswers();
 }
 
@@ -243,63 +249,82 @@ bool HijackRequestView::keepsBelowWindowInUse() const
     return 2 * qint64(hidden.width()) * hidden.height() >= qint64(window.width()) * window.height();
 }
 
-bool HijackRequestView::keyboardElsewhere() const
+bool HijackRequestView::keyboardAtMainWindow() const
 {
     // The main window has nothing to type into; in any other window (Settings' fields,
-    // another program) the user may be typing as the question opens. The question just
-    // answered had the keyboard: the window manager may not have handed it on yet.
+    // another program) the user may be typing as the question opens.
     const QWidget *active = QApplication::activeWindow();
-    if (m_hadKeyboard && (!active || active == this))
+    if (active == this || qobject_cast<const ASystemView *>(active))
+        return true;
+    if (active)
         return false;
-    return !qobject_cast<const ASystemView *>(active);
+    // Between two windows: the question just answered had the keyboard, or a box over the
+    // main window closed, and the window manager has not handed the keyboard on yet.
+    if (m_hadKeyboard)
+        return true;
+    if (!m_lastInUseWasBox || (m_lastInUse && m_lastInUse->isVisible()))
+        return false;
+    const QWindow *under = m_lastInUse ? m_lastInUse->transientParent() : nullptr;
+    const QWidget *owner = under ? QWidget::find(under->winId()) : nullptr;
+    return !under || qobject_cast<const ASystemView *>(owner);
+}
+
+void HijackRequestView::refuseKeyboard(bool refuse)
+{
+    m_withoutKeyboard = refuse;
+    setAttribute(Qt::WA_ShowWithoutActivating, refuse);
+    // The widget hands that to its native window only when it makes it: a question that once
+    // opened with the keyboard would take it at every later opening.
+    create();
+    QWindow *window = windowHandle();
+    window->setProperty("_q_showWithoutActivating", refuse);
+    // Nor is it handed the keyboard by a window manager that gives every new window the focus
+    // or takes a closed window's keyboard to the topmost one: a click gives it.
+    window->setFlag(Qt::WindowDoesNotAcceptFocus, refuse);
+}
+
+void HijackRequestView::takeKeyboard()
+{
+    refuseKeyboard(false);
+    raise();
+    activateWindow();
+    // Deny is framed once the answers take input.
+    if (m_cancelButton->isEnabled())
+        m_cancelButton->setFocus(Qt::OtherFocusReason);
 }
 
 bool HijackRequestView::eventFilter(QObject *watched, QEvent *event)
 {
-    switch (event->type()) {
-    case QEvent::KeyPress:
-    case QEvent::KeyRelease:
-    case QEvent::ShortcutOverride:
-        // Also where a window manager or a platform gave it the keyboard all the same.
-        if (m_keysMeantElsewhere)
-            return true;
-        break;
-    case QEvent::MouseButtonPress:
-        // The user turned to the question: keys answer it from now on (from Deny, once the
-        // answers take input).
-        if (m_keysMeantElsewhere) {
-            meanKeysElsewhere(false);
-            activateWindow();
-            if (m_cancelButton->isEnabled())
-                m_cancelButton->setFocus(Qt::MouseFocusReason);
-        }
-        break;
-    default:
-        break;
-    }
+    // The user turned to the question: keys answer it from now on (from Deny, once the
+    // answers take input).
+    if (event->type() == QEvent::MouseButtonPress && m_withoutKeyboard)
+        takeKeyboard();
     return AHijackRequestView::eventFilter(watched, event);
-}
-
-void HijackRequestView::meanKeysElsewhere(bool elsewhere)
-{
-    m_keysMeantElsewhere = elsewhere;
-    // No answer shows framed, as if keys gave it, nor takes the focus when the question gets
-    // the keyboard all the same; a click still does.
-    const Qt::FocusPolicy policy = elsewhere ? Qt::ClickFocus : Qt::StrongFocus;
-    m_okButton->setFocusPolicy(policy);
-    m_cancelButton->setFocusPolicy(policy);
-    if (elsewhere && focusWidget())
-        focusWidget()->clearFocus();
 }
 
 void HijackRequestView::onFocusWindowChanged()
 {
-    const QWindow *inUse = QGuiApplication::focusWindow();
-    if (inUse && inUse != windowHandle())
+    QWindow *inUse = QGuiApplication::focusWindow();
+    bool userMoved = true;
+    if (inUse == windowHandle()) {
+        // Handed the keyboard all the same while the user works in another window of the
+        // program: it goes back there.
+        if (m_withoutKeyboard && m_lastInUse && m_lastInUse->isVisible() && !m_lastInUseWasBox) {
+            m_lastInUse->requestActivate();
+            return;
+        }
+        refuseKeyboard(false);
+    } else if (inUse) {
         m_hadKeyboard = false;
+        // The keyboard back from a box or menu that closed is no turn of the user's.
+        userMoved = !(m_lastInUseWasBox && m_lastInUse && !m_lastInUse->isVisible());
+        m_lastInUse = inUse;
+        m_lastInUseWasBox = inUse->type() == Qt::Popup || inUse->type() == Qt::Dialog ||
+                            (inUse->flags() & Qt::FramelessWindowHint);
+    }
     // At once when the user turns to another window of the program, or answers the box that
     // kept the question back.
-    comeUp(true);
+    comeUp(userMoved);
 }
 
 void HijackRequestView::holdAnswers()
@@ -315,9 +340,9 @@ void HijackRequestView::takeAnswers()
     m_okButton->setEnabled(true);
     m_cancelButton->setEnabled(true);
     // Each question is answered from Deny, the answer that takes nothing from the other
-    // client, so that no second press after an answer takes a meter.
-    if (!m_keysMeantElsewhere)
-        m_cancelButton->setFocus(Qt::OtherFocusReason);
+    // client, so that no second press after an answer takes a meter. Framed, and answered by
+    // keys, once the question has the keyboard.
+    m_cancelButton->setFocus(Qt::OtherFocusReason);
 }
 
 void HijackRequestView::fitMessage()

@@ -2,7 +2,9 @@
 
 #include "AHijackRequestView.h"
 
+#include <QPointer>
 #include <QTimer>
+#include <QWindow>
 
 class QKeyEvent;
 class QPushButton;
@@ -12,9 +14,11 @@ class WrappingLabel;
 // "Allow" or "Deny". It stays up after an answer until the system hides it or shows the
 // next request. While it waits it stays on screen above the program's other windows, yet
 // blocks none of them: the program can be closed while it waits, which takes nothing over.
-// It never comes up over a box or menu that has the keyboard, takes the keyboard only from
-// the main window, and its answers take input only a moment after it came into sight, so that
-// no click or key meant for something else answers it.
+// It never comes up over a box or menu that has the keyboard, and takes the keyboard only
+// from the main window, which has nothing to type into: elsewhere it comes up without it, and
+// keys go on where they were until the user clicks it or turns back to the main window. Its
+// answers take input only a moment after it came into sight, so that no click or key meant
+// for something else answers it.
 class HijackRequestView : public AHijackRequestView
 {
     Q_OBJECT
@@ -41,23 +45,26 @@ public slots:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
-    // Drops keys meant for another window; a click on the question turns the keyboard to it.
+    // A click on the question turns the keyboard to it.
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void setupForm();
     void fitMessage();
-    // The one way up, at its opening as at every later raise: opened with the keyboard from
-    // the main window, else without it, or un-minimised or raised without it, unless that
-    // would cover what has the keyboard.
-    void comeUp(bool keyboardMoved);
+    // The one way up, at its opening as at every later raise: with the keyboard where the
+    // main window has it, else without it, unless that would cover what has the keyboard.
+    // userMoved: the user turned the keyboard to another window (not a box that closed).
+    void comeUp(bool userMoved);
     // A box or menu of the program has the keyboard, or a window the question would mostly
     // hide: the question would hide what the keys answer.
     bool keepsBelowWindowInUse() const;
-    // A window other than the main one has the keyboard, of this program or another.
-    bool keyboardElsewhere() const;
-    // Keys meant for another window, or for the question from now on.
-    void meanKeysElsewhere(bool elsewhere);
+    // The main window has the keyboard, or had it under the box that just closed, or the
+    // question itself has it: the question may take it.
+    bool keyboardAtMainWindow() const;
+    // Up without the keyboard: shown without taking it, and not handed it by a window manager
+    // either; or with it from now on.
+    void refuseKeyboard(bool refuse);
+    void takeKeyboard();
     void onFocusWindowChanged();
     // The answers wait for input again from now on.
     void holdAnswers();
@@ -70,9 +77,12 @@ private:
     HijackPermissionRequest m_request;
     // The system asks and has not hidden the question: it comes up as soon as it may.
     bool m_asked = false;
-    // It came up while the user worked in another window: keys are meant for that window
-    // until the user clicks the question.
-    bool m_keysMeantElsewhere = false;
+    // It is up while the keyboard is with another window, of the program or another one.
+    bool m_withoutKeyboard = false;
+    // The window the keyboard was with last before the question, and whether it was a box or
+    // menu, whose keyboard goes back to the window under it when it closes.
+    QPointer<QWindow> m_lastInUse;
+    bool m_lastInUseWasBox = false;
     // It was hidden with the keyboard the user had turned to it, and no other window has taken
     // the keyboard since: the next question opens with it, as the one answered had it.
     bool m_hadKeyboard = false;

@@ -10,12 +10,22 @@
 #include <WrappingLabel.h>
 
 #include <QApplication>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QProcess>
 #include <QPushButton>
+#include <QSocketNotifier>
+#include <QStandardPaths>
 #include <QStyleHints>
 #include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -109,6 +119,188 @@ public:
     }
 };
 
+// An X server with a window manager, as on a desktop, for a test that types as the user does.
+class Desktop
+{
+public:
+    ~Desktop()
+    {
+        for (QProcess *process : {&m_manager, &m_server}) {
+            process->terminate();
+            if (!process->waitForFinished(5000))
+                process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+    // Empty when the programs are missing or do not start.
+    QString start()
+    {
+        const QString server = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        const QString manager = QStandardPaths::findExecutable(QStringLiteral("openbox"));
+        if (server.isEmpty() || manager.isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("xprop")).isEmpty())
+            return QString();
+        // It picks a free display and writes its number to standard output.
+        m_server.start(server, {QStringLiteral("-displayfd"), QStringLiteral("1"),
+                                QStringLiteral("-nolisten"), QStringLiteral("tcp"),
+                                QStringLiteral("-screen"), QStringLiteral("0"),
+                                QStringLiteral("1280x1024x24")});
+        if (!QTest::qWaitFor([this] { return m_server.canReadLine(); }, 30000))
+            return QString();
+        m_display = QStringLiteral(":") + QString::fromLatin1(m_server.readLine().trimmed());
+        m_manager.setProcessEnvironment(environment());
+        m_manager.start(manager, QStringList());
+        // The window manager is up once it names itself on the root window.
+        const bool up = QTest::qWaitFor(
+            [this] {
+                QProcess xprop;
+                xprop.setProcessEnvironment(environment());
+                xprop.start(QStringLiteral("xprop"),
+                            {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")});
+                return xprop.waitForFinished(5000) &&
+                       xprop.readAll().contains("window id");
+            },
+            30000);
+        return up ? m_display : QString();
+    }
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), m_display);
+        return env;
+    }
+    // Keys typed on the keyboard, into whichever window has it.
+    bool type(const QString &text, int delayMs)
+    {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(environment());
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                  QString::number(delayMs), text});
+        return xdotool.waitForFinished(60000) && xdotool.exitCode() == 0;
+    }
+
+private:
+    QProcess m_server;
+    QProcess m_manager;
+    QString m_display;
+};
+
+// A child's line on standard output that starts with prefix, waited for: the rest of it, a
+// null text when none came.
+QString childLine(QProcess &child, const QByteArray &prefix)
+{
+    QString found;
+    (void)QTest::qWaitFor(
+        [&] {
+            while (child.canReadLine()) {
+                const QByteArray line = child.readLine().trimmed();
+                if (line.startsWith(prefix)) {
+                    found = QString::fromUtf8(line.mid(prefix.size()));
+                    if (found.isNull())
+                        found = QLatin1String("");
+                    return true;
+                }
+            }
+            return child.state() == QProcess::NotRunning;
+        },
+        60000);
+    return found;
+}
+
+// Calls command with each line the test writes to this child's standard input.
+void readCommands(QObject *owner, const std::function<void(const QByteArray &)> &command)
+{
+    auto *input = new QSocketNotifier(STDIN_FILENO, QSocketNotifier::Read, owner);
+    auto buffer = std::make_shared<QByteArray>();
+    QObject::connect(input, &QSocketNotifier::activated, [buffer, command] {
+        char chunk[256];
+        const ssize_t got = ::read(STDIN_FILENO, chunk, sizeof chunk);
+        if (got <= 0) {
+            command("report");
+            return;
+        }
+        buffer->append(chunk, int(got));
+        int end;
+        while ((end = buffer->indexOf('\n')) >= 0) {
+            const QByteArray line = buffer->left(end);
+            buffer->remove(0, end + 1);
+            command(line);
+        }
+    });
+}
+
+// A child on a desktop: the program's main window, a question answered over it (as the user
+// meets most), then a field of Settings with the keyboard, or nothing of the program with it.
+// Reads "ask" (the next question comes up) and "report" (prints the field's text and the
+// answers given) on standard input.
+int desktopChild(const QString &scenario, int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    GUIFactory::getInstance()->init();
+    if (scenario == QLatin1String("other program")) {
+        QWidget window;
+        auto *field = new QLineEdit(&window);
+        window.setGeometry(700, 600, 400, 60);
+        window.show();
+        window.activateWindow();
+        field->setFocus();
+        if (!QTest::qWaitFor([field] { return field->hasFocus(); }, 30000))
+            return 2;
+        std::printf("ready\n");
+        std::fflush(stdout);
+        readCommands(&window, [&](const QByteArray &line) {
+            if (line == "report") {
+                std::printf("field=%s\n", qPrintable(field->text()));
+                std::fflush(stdout);
+                app.quit();
+            }
+        });
+        return app.exec();
+    }
+    FakeSystem fake;
+    Question q;
+    if (!q.make(false))
+        return 2;
+    MainWindow main;
+    if (!main.showActive())
+        return 3;
+    q.controller.showRequest(HijackPermissionRequest(QStringLiteral("Studio A"), 1700000000001));
+    if (!QTest::qWaitFor([&] { return q.deny->hasFocus(); }, 30000))
+        return 4;
+    QTest::keyClick(q.deny, Qt::Key_Escape);
+    emit q.controller.hide();
+    if (!QTest::qWaitFor([&] { return q.view->isHidden() && main.isActiveWindow(); }, 30000))
+        return 5;
+    QWidget settings;
+    auto *field = new QLineEdit(&settings);
+    settings.setGeometry(60, 60, 1000, 700);
+    if (scenario == QLatin1String("settings")) {
+        settings.show();
+        settings.activateWindow();
+        field->setFocus();
+        if (!QTest::qWaitFor([field] { return field->hasFocus(); }, 30000))
+            return 6;
+    }
+    fake.clearCalls();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    readCommands(&settings, [&](const QByteArray &line) {
+        if (line == "ask") {
+            q.controller.showRequest(
+                HijackPermissionRequest(QStringLiteral("Studio C"), 1700000000002));
+        } else if (line == "report") {
+            std::printf("field=%s answers=%s question=%s\n", qPrintable(field->text()),
+                        qPrintable(fake.callNames().join(QLatin1Char(','))),
+                        q.view->isVisible() ? (q.view->isActiveWindow() ? "active" : "up")
+                                            : "hidden");
+            std::fflush(stdout);
+            app.quit();
+        }
+    });
+    return app.exec();
+}
+
 } // namespace
 
 class TestHijackView : public QObject
@@ -124,6 +316,8 @@ private slots:
     void keepsBelowWhatHasTheKeyboard();
     void typingElsewhereAnswersNothing_data();
     void typingElsewhereAnswersNothing();
+    void typingGoesOnUnderAWindowManager_data();
+    void typingGoesOnUnderAWindowManager();
     void showsALongNameWhole();
 };
 
@@ -362,6 +556,22 @@ void TestHijackView::aDoubleClickAnswersOneQuestion()
     QCOMPARE(q.allow->mapTo(q.view, q.allow->rect().center()), onAllow);
     QTest::mouseClick(q.view->windowHandle(), Qt::LeftButton, {}, onAllow, 100);
     QCOMPARE(fake.callNames(), QStringList{QStringLiteral("allowHijack")});
+    // Greyed, its answers stay readable: their words stand out from the button's face.
+    for (QPushButton *answer : {q.allow, q.deny}) {
+        QVERIFY(!answer->isEnabled());
+        const QImage face = answer->grab().toImage();
+        int darkest = 255;
+        int lightest = 0;
+        for (int y = face.height() / 4; y < face.height() * 3 / 4; ++y)
+            for (int x = face.width() / 4; x < face.width() * 3 / 4; ++x) {
+                const int grey = qGray(face.pixel(x, y));
+                darkest = std::min(darkest, grey);
+                lightest = std::max(lightest, grey);
+            }
+        QVERIFY2(lightest - darkest >= 90, qPrintable(QStringLiteral("%1 on %2")
+                                                          .arg(darkest)
+                                                          .arg(lightest)));
+    }
 
     // Read, it is answered as usual.
     QVERIFY(endWait(q.delay, q.deny));
@@ -481,15 +691,18 @@ void TestHijackView::showsALongNameWhole()
 }
 
 
-// The operator types in another window when the meter asks: a field of Settings, or another
-// program. The question comes up without the keyboard; keys typed on, also after its answers
-// took input, are meant for that window and answer nothing, even where the window system gave
-// the question the keyboard all the same. A click on it turns the keyboard to it.
+// The operator types in a field of Settings when the meter asks: the question comes up
+// without the keyboard and shows no answer framed; keys typed on, also after its answers took
+// input, go to the field and answer nothing, and a window system that hands the question the
+// keyboard all the same has it go back to Settings. Where nothing of the program had the
+// keyboard, the window system may hand it to the question as it comes up: keys typed meanwhile
+// answer nothing, then Deny is framed and keys answer it. Back at the main window the question
+// has the keyboard, however late. A click turns the keyboard to a question without it.
 void TestHijackView::typingElsewhereAnswersNothing_data()
 {
     QTest::addColumn<bool>("settings");
     QTest::newRow("a field of Settings") << true;
-    QTest::newRow("another program") << false;
+    QTest::newRow("no window of the program, handed over") << false;
 }
 
 void TestHijackView::typingElsewhereAnswersNothing()
@@ -503,49 +716,117 @@ void TestHijackView::typingElsewhereAnswersNothing()
     QWidget window;
     auto *field = new QLineEdit(&window);
     window.setGeometry(40, 30, 900, 600);
-    if (settings) {
-        window.show();
-        window.activateWindow();
-        field->setFocus();
-        QTRY_COMPARE(QApplication::focusWidget(), field);
-    } else {
+    const auto typeThere = [&] {
+        if (settings) {
+            window.show();
+            window.activateWindow();
+            field->setFocus();
+            return QTest::qWaitFor([field] { return QApplication::focusWidget() == field; });
+        }
         main.hide();
-        QTRY_VERIFY(!QApplication::activeWindow());
-    }
+        return QTest::qWaitFor([] { return !QApplication::activeWindow(); });
+    };
+    QVERIFY(typeThere());
 
     q.controller.showRequest(HijackPermissionRequest(QStringLiteral("Studio"), 1700000000123));
     QTRY_VERIFY(q.view->isVisible());
-    // "user name" typed on, the question in sight for a second meanwhile
-    type(&window, {Qt::Key_A, Qt::Key_Space});
-    QVERIFY(endWait(q.delay, q.deny));
-    type(&window, {Qt::Key_A, Qt::Key_Space, Qt::Key_B, Qt::Key_Return, Qt::Key_Tab,
-                   Qt::Key_Space, Qt::Key_Escape});
-    QCOMPARE(fake.callNames(), QStringList());
-    // The window typed in is closed, and the window manager hands the keyboard on to the
-    // question: nor then does a key answer it, or an answer show framed as if one would.
-    window.hide();
-    QVERIFY(main.showActive());
-    QVERIFY(endWait(q.delay, q.deny));
-    q.view->activateWindow();
+    if (settings) {
+        // "user name" typed on, the question in sight for a second meanwhile
+        QTRY_COMPARE(QApplication::activeWindow(), &window);
+        type(&window, {Qt::Key_A, Qt::Key_Space});
+        QVERIFY(endWait(q.delay, q.deny));
+        type(&window, {Qt::Key_A, Qt::Key_Space, Qt::Key_B, Qt::Key_Space});
+        QCOMPARE(fake.callNames(), QStringList());
+        QVERIFY(!q.allow->hasFocus() && !q.deny->hasFocus());
+        QCOMPARE(field->text(), QStringLiteral("a a b "));
+        q.view->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), &window);
+        QCOMPARE(QApplication::focusWidget(), field);
+        // The window typed in is closed: the keyboard is back at the main window, and with
+        // the question.
+        window.hide();
+        main.show();
+        main.activateWindow();
+    } else {
+        type(q.view, {Qt::Key_Space, Qt::Key_Return, Qt::Key_Escape});
+        QCOMPARE(fake.callNames(), QStringList());
+        QVERIFY(endWait(q.delay, q.deny));
+    }
     QTRY_COMPARE(QApplication::activeWindow(), q.view);
-    type(q.view, {Qt::Key_Space, Qt::Key_Return, Qt::Key_Tab, Qt::Key_Space, Qt::Key_Escape});
-    QCOMPARE(fake.callNames(), QStringList());
-    QVERIFY(!q.allow->hasFocus() && !q.deny->hasFocus());
-    // Hidden unanswered (its meter removed meanwhile): the next one is not the user's either.
-    emit q.controller.hide();
-    const HijackPermissionRequest radio(QStringLiteral("Radio"), 1700000000456);
-    q.controller.showRequest(radio);
-    QTRY_VERIFY(q.view->isVisible() && q.view->getRequest().getId() == radio.getId());
     QVERIFY(endWait(q.delay, q.deny));
-    QTest::keyClick(q.view, Qt::Key_Escape);
-    QCOMPARE(fake.callNames(), QStringList());
-
-    QTest::mouseClick(q.view->windowHandle(), Qt::LeftButton, {},
-                      q.message->geometry().center());
-    QCOMPARE(q.view->focusWidget(), q.deny);
-    QTest::keyClick(q.deny, Qt::Key_Space);
+    QVERIFY(q.deny->hasFocus());
+    QTest::keyClick(q.deny, Qt::Key_Escape);
     QCOMPARE(fake.callNames(), QStringList{QStringLiteral("denyHijack")});
+    fake.clearCalls();
+
+    // The next question, the user typing elsewhere again: a click turns the keyboard to it.
+    if (settings) {
+        emit q.controller.hide();
+        QVERIFY(typeThere());
+        const HijackPermissionRequest radio(QStringLiteral("Radio"), 1700000000456);
+        q.controller.showRequest(radio);
+        QTRY_VERIFY(q.view->isVisible() && q.view->getRequest().getId() == radio.getId());
+        QVERIFY(endWait(q.delay, q.deny));
+        QTRY_COMPARE(QApplication::activeWindow(), &window);
+        QVERIFY(!q.deny->hasFocus());
+        QTest::mouseClick(q.view->windowHandle(), Qt::LeftButton, {},
+                          q.message->geometry().center());
+        QTRY_VERIFY(q.deny->hasFocus());
+        QTest::keyClick(q.deny, Qt::Key_Space);
+        QCOMPARE(fake.callNames(), QStringList{QStringLiteral("denyHijack")});
+    }
 }
 
-KIV_TEST_MAIN(TestHijackView, QApplication)
+// Under a window manager, as the operator meets it: letters typed every 0.15 s into a field
+// of Settings, or into another program's window, while the question opens, after one had
+// opened over the main window. Every letter arrives where it was typed, nothing answers the
+// question, and it shows up without the keyboard.
+void TestHijackView::typingGoesOnUnderAWindowManager_data()
+{
+    QTest::addColumn<QString>("scenario");
+    QTest::newRow("a field of Settings") << "settings";
+    QTest::newRow("another program") << "main window";
+}
+
+void TestHijackView::typingGoesOnUnderAWindowManager()
+{
+    QFETCH(QString, scenario);
+    Desktop desktop;
+    const QString display = desktop.start();
+    if (display.isEmpty())
+        QSKIP("No X server with a window manager (Xvfb, openbox, xdotool, xprop)");
+    const QStringList env{QStringLiteral("QT_QPA_PLATFORM=xcb"),
+                          QStringLiteral("DISPLAY=") + display};
+    QProcess program;
+    QVERIFY(KivTest::startChild(program, scenario, env));
+    KIV_VERIFY_CHILD(!childLine(program, "ready").isNull(), program);
+    QProcess other;
+    if (scenario != QLatin1String("settings")) {
+        QVERIFY(KivTest::startChild(other, QStringLiteral("other program"), env));
+        KIV_VERIFY_CHILD(!childLine(other, "ready").isNull(), other);
+    }
+    program.write("ask\n");
+    QVERIFY(program.waitForBytesWritten(10000));
+    const QString letters(20, QLatin1Char('x'));
+    QVERIFY(desktop.type(letters, 150));
+    program.write("report\n");
+    QVERIFY(program.waitForBytesWritten(10000));
+    const QString report = childLine(program, "field=");
+    KIV_VERIFY_CHILD(!report.isEmpty(), program);
+    QString typed = report.section(QLatin1Char(' '), 0, 0);
+    if (scenario != QLatin1String("settings")) {
+        other.write("report\n");
+        QVERIFY(other.waitForBytesWritten(10000));
+        typed = childLine(other, "field=");
+    }
+    QCOMPARE(typed, letters);
+    QCOMPARE(report.section(QLatin1Char(' '), 1), QStringLiteral("answers= question=up"));
+    for (QProcess *child : {&program, &other}) {
+        if (child->state() != QProcess::NotRunning)
+            child->waitForFinished(30000);
+        KIV_VERIFY_CHILD(child->state() == QProcess::NotRunning && child->exitCode() == 0, *child);
+    }
+}
+
+KIV_TEST_MAIN_WITH(TestHijackView, QApplication, desktopChild)
 #include "tst_hijackview.moc"
