@@ -197,11 +197,6 @@ bool ExportPartFiles::mediumAway(const LeftPart &part)
     QString folder = QFileInfo(partPathOf(part.target)).absolutePath();
     if (QFileInfo(folder).isDir())
         return false;
-    // A stick's mount point goes with it; a folder removed from a medium that is there leaves
-    // its parent on that medium.
-    const int colon = part.identity.indexOf(':');
-    if (colon < 1)
-        return true;
     struct stat info = {};
     while (::stat(QFile::encodeName(folder).constData(), &info) != 0) {
         const QString parent = QFileInfo(folder).absolutePath();
@@ -209,7 +204,17 @@ bool ExportPartFiles::mediumAway(const LeftPart &part)
             return true;
         folder = parent;
     }
-    return part.identity.left(colon) != QByteArray::number(quint64(info.st_dev));
+    // A medium mounted there does not hold the folder, whatever number the mount gave it (a
+    // stick on another device, a share, a tmpfs): the user removed them.
+    struct stat above = {};
+    if (::stat(QFile::encodeName(folder + QLatin1String("/..")).constData(), &above) == 0 &&
+        (above.st_dev != info.st_dev || above.st_ino == info.st_ino))
+        return false;
+    // A stick's mount point goes with it, or stays as an empty folder on the system's disk; a
+    // folder removed from a medium that is there leaves its parent on that medium. A note
+    // that does not know the file's (empty, or damaged) takes it for away.
+    const int colon = part.identity.indexOf(':');
+    return colon < 1 || part.identity.left(colon) != QByteArray::number(quint64(info.st_dev));
 }
 
 bool ExportPartFiles::removePartLeftBehind(const QString &audiogroup, const LeftPart &part,

@@ -56,9 +56,9 @@ public:
     // the file holds tells. Never one in the data folder.
     static LeftOver removeLeftOver(const QString &target, const QByteArray &made);
     // Whether the medium the file was left on is away: its folder is missing, and the nearest
-    // folder above that is there lies on another file system than the file did (or the file's
-    // is unknown). Where the medium is there without the file or its folder, the user removed
-    // them.
+    // folder above that is there is no mount point of its own and lies on another file system
+    // than the file did (or the file's is unknown). Where the medium is there without the file
+    // or its folder, also mounted again under another device number, the user removed them.
     static bool mediumAway(const LeftPart &part);
     // Removes such a file left on its medium when it is back, and says so in the log
     // (audiogroup: "<meter> <audiogroup>"; atStart: a start looks for it, and looks no more

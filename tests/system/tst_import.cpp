@@ -927,8 +927,10 @@ private slots:
         // The target beside the test's files, or (a damaged mark) in the data folder.
         QTest::addColumn<bool>("inDataFolder");
         // What has the temporary file's name: "empty", "export" (an export's tables), "gone"
-        // (an export's file, removed since), "locked" (an empty file that an export writes, of
-        // the identity the mark holds), or a user's file.
+        // (an export's file, removed since), "gone, remounted" (an export's file in a folder of
+        // a medium mounted afresh, removed with that folder while it was away; "..., torn": its
+        // note holds the device alone, as an append cut short leaves it), "locked" (an empty
+        // file that an export writes, of the identity the mark holds), or a user's file.
         QTest::addColumn<QString>("part");
         // The mark notes that an export which ended while the last run went on, and said so,
         // could not remove its temporary file (its medium gone).
@@ -952,6 +954,10 @@ private slots:
             << false << "export" << false << false << true << true;
         QTest::newRow("a failed export's file removed from its medium with its folder")
             << false << "gone" << true << false << false << false;
+        QTest::newRow("a failed export's file removed with its folder, its medium mounted again")
+            << false << "gone, remounted" << true << false << false << false;
+        QTest::newRow("a failed export's file of a torn note removed with its folder, remounted")
+            << false << "gone, remounted, torn" << true << false << false << false;
         QTest::newRow("a user's file where a failed export left its own")
             << false << "user" << true << false << false << false;
         QTest::newRow("a failed export's file back, noted by a later one that did not finish")
@@ -975,11 +981,34 @@ private slots:
         QFETCH(bool, away);
         const QString medium = file(QStringLiteral("stick"));
         QVERIFY(QDir().mkpath(medium));
+        // A medium of its own, mounted again with the numbers a new mount gets: another mount
+        // meanwhile takes the ones it had.
+        const bool remounted = part.startsWith(QLatin1String("gone, remounted"));
+        const QString spacer = file(QStringLiteral("spacer"));
+        const auto mount = [](const QString &at) {
+            return QDir().mkpath(at) &&
+                   QProcess::execute(QStringLiteral("mount"),
+                                     {QStringLiteral("-t"), QStringLiteral("tmpfs"),
+                                      QStringLiteral("tmpfs"), at}) == 0;
+        };
+        const auto unmount = [](const QString &at) {
+            return QProcess::execute(QStringLiteral("umount"), {at}) == 0;
+        };
+        if (remounted && !mount(medium))
+            QSKIP("a medium of its own needs a tmpfs mount");
+        auto unmountAll = qScopeGuard([&] {
+            if (remounted) {
+                unmount(medium);
+                unmount(spacer);
+            }
+        });
         const QString target = inDataFolder ? getDataFolderFilePath(QStringLiteral("export.db"))
+                               : remounted  ? medium + QStringLiteral("/exports/export.db")
                                             : medium + QStringLiteral("/export.db");
+        QVERIFY(QDir().mkpath(QFileInfo(target).absolutePath()));
         const QString partPath = ExportPartFiles::partPathOf(target);
         if (part == QLatin1String("empty") || part == QLatin1String("locked") ||
-            part == QLatin1String("gone")) {
+            part.startsWith(QLatin1String("gone"))) {
             QVERIFY(writeFile(partPath, QByteArray()));
         } else if (part == QLatin1String("export")) {
             AAgDataModel made;
@@ -1001,13 +1030,20 @@ private slots:
         // In the data folder, where an export writes, or where the medium is there, the
         // identity the mark holds is the file's own; elsewhere that of a file system other
         // than the test's, as a stick's.
-        const QByteArray identity = inDataFolder || part == QLatin1String("locked") ||
-                                            part == QLatin1String("gone")
-                                        ? ExportPartFiles::fileIdentity(partPath)
-                                        : QByteArray("0:0");
-        // By the user, with its folder.
+        QByteArray identity = inDataFolder || part == QLatin1String("locked") ||
+                                      part.startsWith(QLatin1String("gone"))
+                                  ? ExportPartFiles::fileIdentity(partPath)
+                                  : QByteArray("0:0");
+        if (part.endsWith(QLatin1String("torn")))
+            identity.truncate(identity.indexOf(':'));
+        // By the user, with its folder; the medium comes back without them.
         if (part == QLatin1String("gone"))
             QVERIFY(QDir(medium).removeRecursively());
+        if (remounted) {
+            QVERIFY(unmount(medium) && mount(spacer) && mount(medium));
+            QVERIFY(ExportPartFiles::fileIdentity(medium).split(':').first() !=
+                    identity.split(':').first());
+        }
         const QString unmounted = file(QStringLiteral("away"));
         if (away)
             QVERIFY(QDir().rename(medium, unmounted));
@@ -1046,7 +1082,7 @@ private slots:
             QVERIFY(QDir().rename(unmounted, medium));
             QCOMPARE(UnfinishedExports::clear(config()), QString());
         }
-        QCOMPARE(QFileInfo::exists(partPath), !removed && part != QLatin1String("gone"));
+        QCOMPARE(QFileInfo::exists(partPath), !removed && !part.startsWith(QLatin1String("gone")));
         QVERIFY(!QFileInfo::exists(ExportMarker::pathFor(db)));
         const QString logText = log->lines().mid(logged).join(QString());
         if ((leftBehind || away) && part == QLatin1String("export"))
@@ -1055,14 +1091,14 @@ private slots:
                                                      "medium earlier was removed")
                                           .arg(shown, kStudio, kMain)),
                      qPrintable(logText));
-        if (leftBehind && part == QLatin1String("gone"))
+        if (leftBehind && part.startsWith(QLatin1String("gone")))
             QVERIFY2(logText.contains(QStringLiteral("W:")) &&
                          logText.contains(QStringLiteral("\"%1.part\" that the export of %2 %3 to "
                                                          "\"%1\" could not remove earlier is not "
                                                          "there now")
                                               .arg(shown, kStudio, kMain)),
                      qPrintable(logText));
-        if (!removed && part != QLatin1String("gone"))
+        if (!removed && !part.startsWith(QLatin1String("gone")))
             QVERIFY2(logText.contains(
                          QStringLiteral("%1.part was left as it is: it is not the file the export "
                                         "made")
