@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSaveFile>
 
 #include <unistd.h>
 
@@ -23,18 +24,24 @@ using MarkPath = QString (*)(const QString &dbPath);
 bool writeMark(const QString &path, const QString &otherPath, const QList<QByteArray> &details,
                QString *error)
 {
-    QFile file(path);
+    // Written beside the mark and renamed over it: a kill, a crash or a power cut during a
+    // rewrite leaves the mark before or the new one whole, never an empty one that the next
+    // start would tell as an export that did not finish.
+    QSaveFile file(path);
     QByteArray text = otherPath.toUtf8();
     for (const QByteArray &detail : details)
         text += '\0' + detail;
-    bool written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
-                   file.write(text) == text.size() && file.flush();
+    bool written =
+        file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush();
     QString reason = file.errorString();
     if (written && ::fsync(file.handle()) != 0) {
         written = false;
         reason = QString::fromLocal8Bit(std::strerror(errno));
     }
-    file.close();
+    if (written && !file.commit()) {
+        written = false;
+        reason = file.errorString();
+    }
     if (written && syncFolderOf(path))
         return true;
     if (error)

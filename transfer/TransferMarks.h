@@ -20,8 +20,9 @@ struct TransferMark
 };
 
 // A kind of mark, named by markPath from the database file's path. The writes sync the mark
-// and its folder; write gives false (with the reason) when the mark could not be made durable,
-// in which case none is left; remove gives true also when there was none.
+// and its folder; write replaces a mark whole, so that a kill leaves the one before or the new
+// one, and gives false (with the reason) when the mark could not be made durable, in which
+// case none is left; remove gives true also when there was none.
 template <QString (*markPath)(const QString &dbPath)>
 class TransferMarker
 {

@@ -212,23 +212,22 @@ int copiedRows(const QString &path)
     return copied;
 }
 
-// The names that leave the data folder, in the order the kernel saw them go.
-class Removals
+// The names in the data folder that the kernel saw events (inotify's mask) of, in order.
+class FolderEvents
 {
 public:
-    Removals() : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    explicit FolderEvents(uint32_t events) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
     {
         if (m_fd >= 0)
-            inotify_add_watch(m_fd, QFile::encodeName(getDataFolderPath()).constData(),
-                              IN_DELETE | IN_MOVED_FROM);
+            inotify_add_watch(m_fd, QFile::encodeName(getDataFolderPath()).constData(), events);
     }
-    ~Removals()
+    ~FolderEvents()
     {
         if (m_fd >= 0)
             ::close(m_fd);
     }
-    Removals(const Removals &) = delete;
-    Removals &operator=(const Removals &) = delete;
+    FolderEvents(const FolderEvents &) = delete;
+    FolderEvents &operator=(const FolderEvents &) = delete;
 
     QStringList names()
     {
@@ -294,7 +293,8 @@ class TestImport : public QObject
 
     SystemHarness m_harness;
     std::unique_ptr<QTemporaryDir> m_dir;
-    std::unique_ptr<Removals> m_removals;
+    // The names that leave the data folder.
+    std::unique_ptr<FolderEvents> m_removals;
     int m_alertsBefore = 0;
     QTemporaryDir m_shared;
 
@@ -432,7 +432,7 @@ private slots:
         // What an earlier case left is not this case's import.
         for (const ImportMarker::Found &mark : ImportMarker::findAll())
             QVERIFY(QFile::remove(mark.markerPath));
-        m_removals = std::make_unique<Removals>();
+        m_removals = std::make_unique<FolderEvents>(IN_DELETE | IN_MOVED_FROM);
     }
     void cleanup()
     {
@@ -1075,10 +1075,15 @@ private slots:
                                : QString());
         QCOMPARE(UnfinishedExports::clear(config()), told);
         if (away) {
-            // Told once; its note stays for a start that finds the medium back.
+            // Told once; its note stays for a start that finds the medium back. Each start
+            // renames a mark written whole over it, never writing into it: a kill leaves a
+            // whole mark, not an empty one told as an export that did not finish.
             QVERIFY(QFileInfo::exists(ExportMarker::pathFor(db)));
+            FolderEvents written(IN_CREATE | IN_MODIFY | IN_DELETE);
             QCOMPARE(UnfinishedExports::clear(config()), QString());
             QVERIFY(QFileInfo::exists(ExportMarker::pathFor(db)));
+            QVERIFY2(!written.names().contains(QFileInfo(ExportMarker::pathFor(db)).fileName()),
+                     qPrintable(written.names().join(QStringLiteral(", "))));
             QVERIFY(QDir().rename(unmounted, medium));
             QCOMPARE(UnfinishedExports::clear(config()), QString());
         }
