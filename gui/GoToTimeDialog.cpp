@@ -126,6 +126,8 @@ void GoToTimeDialog::showAndFocus()
         WindowPlacement::placeOver(this, WindowPlacement::boxOwner(nullptr));
     show();
     m_form->dateTimeEdit->setFocus(Qt::OtherFocusReason);
+    // A time typed as the box opens replaces the one it holds, not the field last edited.
+    m_form->dateTimeEdit->selectWhole();
 }
 
 void GoToTimeDialog::proposeWithin(qint64 oldestMs, qint64 newestMs)

@@ -11,9 +11,10 @@ class TypedDateTimeEdit;
 
 // Frameless, application-modal dialog in which the user types a UTC date and time for the
 // audiogroup window to jump to. OK sends the moment and leaves the dialog open: the
-// receiver hides it. The typed time stays for the next use. A time the field does not show
-// as typed is not sent: the field puts back the time it held, selected. Where the field did
-// not take what was typed, a line under it says so, with the form to type.
+// receiver hides it. The typed time stays for the next use, selected whole as the dialog
+// opens, so that a time typed then replaces it. A time the field does not show as typed is
+// not sent: the field puts back the time it held, selected. Where the field did not take
+// what was typed, a line under it says so, with the form to type.
 class GoToTimeDialog : public AGoToTimeView
 {
     Q_OBJECT

@@ -42,6 +42,13 @@ bool TypedDateTimeEdit::confirmShownTime()
     return false;
 }
 
+void TypedDateTimeEdit::selectWhole()
+{
+    forgetTyping();
+    selectAll();
+    m_selectWholeOnFocus = !hasFocus();
+}
+
 bool TypedDateTimeEdit::eventFilter(QObject *watched, QEvent *event)
 {
     // A click places the cursor by hand: what the field shows from now on is the user's.
@@ -141,6 +148,11 @@ void TypedDateTimeEdit::focusInEvent(QFocusEvent *event)
     if (!m_stopped && !m_notAsShown && showsItsTime())
         m_held = dateTime();
     QDateTimeEdit::focusInEvent(event);
+    // Left alone, the edit selects its first field as it first gets the keyboard, and the
+    // field of its last use as its window gets it back.
+    if (m_selectWholeOnFocus && event->reason() != Qt::MouseFocusReason)
+        selectAll();
+    m_selectWholeOnFocus = false;
 }
 
 void TypedDateTimeEdit::focusOutEvent(QFocusEvent *event)

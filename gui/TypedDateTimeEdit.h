@@ -21,6 +21,9 @@ public:
     // True when the text shown reads as the time the edit holds and was not stopped. Else
     // the edit puts back the time it held before, selected, to be typed again.
     bool confirmShownTime();
+    // Selects the whole text, so that a time typed next replaces it, whichever field was
+    // edited last; again as the edit gets the keyboard, should it not have it yet.
+    void selectWhole();
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -62,4 +65,6 @@ private:
     // The time put back when a typed one is refused.
     QDateTime m_held;
     bool m_refused = false;
+    // The whole text is to be selected as the edit gets the keyboard.
+    bool m_selectWholeOnFocus = false;
 };

@@ -53,6 +53,20 @@ KivPleaseWaitBox *pleaseWaitBox()
 const qint64 kTypedMs = 1711852200000; // 2024-03-31 02:30:00 UTC
 const char *const kTypedText = "2024.03.31 02:30:00";
 
+// Typed as on a keyboard: Shift goes down before each ":".
+void typeTime(QWidget *target, const char *text)
+{
+    for (const QChar c : QString::fromLatin1(text)) {
+        if (c == QLatin1Char(':')) {
+            QTest::keyPress(target, Qt::Key_Shift);
+            QTest::keyClick(target, ':', Qt::ShiftModifier);
+            QTest::keyRelease(target, Qt::Key_Shift);
+        } else {
+            QTest::keyClick(target, c.toLatin1());
+        }
+    }
+}
+
 // In a child process with the time zone of the test row: the dialog as the user meets it,
 // the typed time confirmed with Return. Prints the edit's first value, the emitted moment
 // and the text shown.
@@ -380,11 +394,14 @@ void TestMainDialogs::goToTimeKeys()
     dialog->showAndFocus();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
     QCOMPARE(dialog->focusWidget(), edit);
+    // All of it selected, also once the window has the keyboard.
+    QTRY_COMPARE(QApplication::focusWidget(), edit);
+    QCOMPARE(edit->findChild<QLineEdit *>()->selectedText(), edit->text());
 
-    // A time typed in full over the whole field is the time sent; as on a keyboard, Shift
-    // goes down before each ":". A digit or a letter a field cannot take stops the typing,
-    // and a line says that the time was not understood, with the form: nothing is sent, and
-    // the field puts back the time it held, selected. A time typed again takes the line away.
+    // A time typed in full over the whole field is the time sent. A digit or a letter a field
+    // cannot take stops the typing, and a line says that the time was not understood, with
+    // the form: nothing is sent, and the field puts back the time it held, selected. A time
+    // typed again takes the line away.
     auto *notUnderstood = dialog->findChild<QLabel *>("notUnderstoodLabel");
     auto *format = dialog->findChild<QLabel *>("iPStaticLabel_2");
     QCOMPARE(notUnderstood->text(), QStringLiteral("The time was not understood; type it as "
@@ -402,15 +419,7 @@ void TestMainDialogs::goToTimeKeys()
                    {"2020.01.01 00:00:00", 1577836800000}};
     for (const auto &typing : typings) {
         edit->selectAll();
-        for (const QChar c : QString::fromLatin1(typing.typed)) {
-            if (c == QLatin1Char(':')) {
-                QTest::keyPress(edit, Qt::Key_Shift);
-                QTest::keyClick(edit, ':', Qt::ShiftModifier);
-                QTest::keyRelease(edit, Qt::Key_Shift);
-            } else {
-                QTest::keyClick(edit, c.toLatin1());
-            }
-        }
+        typeTime(edit, typing.typed);
         QCOMPARE(notUnderstood->isVisible(), typing.sent < 0);
         QTest::keyClick(edit, Qt::Key_Return);
         QCOMPARE(edit->text(), QStringLiteral("2020.01.01 00:00:00"));
@@ -447,6 +456,54 @@ void TestMainDialogs::goToTimeKeys()
     QVERIFY(dialog->isHidden());
     QCOMPARE(moments.count(), 3);
     QCOMPARE(edit->dateTime().toMSecsSinceEpoch(), kTypedMs);
+
+    // Used five times in a row, a whole time typed as the box opens is taken each time,
+    // whichever field the last use left the cursor in: the box opens with the time last
+    // entered, all of it selected. Between the uses the window below has the keyboard, as the
+    // window manager hands it back, and some openings end in CANCEL, Escape or a refusal.
+    moments.clear();
+    QWidget below;
+    below.show();
+    enum End { Sent, Cancelled, Escaped, Refused };
+    const struct
+    {
+        const char *typed;
+        End end;
+    } uses[] = {{"2026.12.14 02:20:00", Sent},      {"2026.12.14 02:21:30", Sent},
+                {"2025.01.02 03:04:05", Cancelled}, {"2026.12.14 02:21:31", Sent},
+                {"2027.06.07 08:09:10", Escaped},   {"2024.02.29 23:59:59", Sent},
+                {"2021.02.30 10:00:00", Refused},   {"2026.12.15 00:00:00", Sent}};
+    QString shown = QString::fromLatin1(kTypedText);
+    for (const auto &use : uses) {
+        below.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&below));
+        dialog->showAndFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), edit);
+        QCOMPARE(edit->text(), shown);
+        QCOMPARE(edit->findChild<QLineEdit *>()->selectedText(), shown);
+        typeTime(edit, use.typed);
+        const QString typed = QString::fromLatin1(use.typed);
+        QCOMPARE(notUnderstood->isVisible(), use.end == Refused);
+        if (use.end == Sent) {
+            QTest::keyClick(edit, Qt::Key_Return);
+            QCOMPARE(moments.size(), 1);
+            const QDateTime sent =
+                QDateTime::fromMSecsSinceEpoch(moments.takeFirst().at(0).toLongLong(), Qt::UTC);
+            QCOMPARE(sent.toString(QStringLiteral("yyyy.MM.dd hh:mm:ss")), typed);
+            // As the audiogroup's controller hides it.
+            QMetaObject::invokeMethod(dialog, "onHide", Qt::QueuedConnection);
+            QTRY_VERIFY(dialog->isHidden());
+        } else {
+            if (use.end == Cancelled)
+                QTest::mouseClick(cancel, Qt::LeftButton);
+            else
+                QTest::keyClick(edit, Qt::Key_Escape);
+            QVERIFY(dialog->isHidden());
+            QVERIFY(moments.isEmpty());
+        }
+        if (use.end != Refused)
+            shown = typed;
+    }
 }
 
 void TestMainDialogs::goToTimeIsUtc_data()
