@@ -634,31 +634,42 @@ void TestAgViewController::liveClockJumpsWhenItLags()
 // and presses OK.
 void TestAgViewController::goToTimeIsClampedWithAnAlert_data()
 {
-    QTest::addColumn<qint64>("first"); // the oldest stored sample
-    QTest::addColumn<qint64>("time");  // typed; -1: as proposed
+    QTest::addColumn<qint64>("first");    // the oldest stored sample
+    QTest::addColumn<qint64>("time");     // typed; -1: as proposed
+    QTest::addColumn<bool>("cancelled");  // typed, cancelled, and OK on the box opened again
     QTest::addColumn<qint64>("position"); // -1: anywhere in the stored data
     QTest::addColumn<int>("alerts");
-    QTest::newRow("inside") << kT0 << kT0 + kMinuteMs << kMinuteMs << 0;
+    QTest::newRow("inside") << kT0 << kT0 + kMinuteMs << false << kMinuteMs << 0;
     // Centred as far as the newest sample may stand at the right edge.
     const qint64 last = kNewest - kT0 - kSpan0 / 2;
-    QTest::newRow("the newest sample") << kT0 << kNewest << last << 0;
-    QTest::newRow("after the newest: the newest") << kT0 << kNewest + 3600000 << last << 1;
-    QTest::newRow("before the oldest: the oldest") << kT0 << kT0 - kMinuteMs << qint64(0) << 1;
-    // The dialog has whole seconds: the one that holds the oldest sample is inside.
-    QTest::newRow("the oldest sample's second") << kT0 + 300 << kT0 << qint64(0) << 0;
-    QTest::newRow("the second before it") << kT0 + 300 << kT0 - 1000 << qint64(0) << 1;
+    QTest::newRow("the newest sample") << kT0 << kNewest << false << last << 0;
+    QTest::newRow("after the newest: the newest")
+        << kT0 << kNewest + 3600000 << false << last << 1;
+    QTest::newRow("before the oldest: the oldest")
+        << kT0 << kT0 - kMinuteMs << false << qint64(0) << 1;
+    // The dialog has whole seconds: the one that holds the oldest sample is inside, to its
+    // last millisecond, and the second before it is not.
+    QTest::newRow("the oldest sample's second") << kT0 + 300 << kT0 << false << qint64(0) << 0;
+    QTest::newRow("the oldest sample at its second's end")
+        << kT0 + 999 << kT0 << false << qint64(0) << 0;
+    QTest::newRow("the second before it") << kT0 + 300 << kT0 - 1000 << false << qint64(0) << 1;
+    QTest::newRow("the second before a sample on the second")
+        << kT0 << kT0 - 1000 << false << qint64(0) << 1;
     // Whenever the dialog was made (the program's start, before any sample came), what it
     // proposes is taken.
-    QTest::newRow("as proposed") << kT0 << qint64(-1) << qint64(-1) << 0;
+    QTest::newRow("as proposed") << kT0 << qint64(-1) << false << qint64(-1) << 0;
     // The newest sample 50 ms before a whole second: what it proposes is what it shows.
     QTest::newRow("as proposed, the newest sample off the second")
-        << kT0 + 350 << qint64(-1) << qint64(-1) << 0;
+        << kT0 + 350 << qint64(-1) << false << qint64(-1) << 0;
+    // A time typed is offered again in place of a proposal, also after a CANCEL.
+    QTest::newRow("typed and cancelled") << kT0 << kT0 + kMinuteMs << true << kMinuteMs << 0;
 }
 
 void TestAgViewController::goToTimeIsClampedWithAnAlert()
 {
     QFETCH(qint64, first);
     QFETCH(qint64, time);
+    QFETCH(bool, cancelled);
     QFETCH(qint64, position);
     Rig rig;
     QVERIFY(rig.open(true, true, first));
@@ -671,6 +682,12 @@ void TestAgViewController::goToTimeIsClampedWithAnAlert()
     auto *edit = dialog->findChild<QDateTimeEdit *>(QStringLiteral("dateTimeEdit"));
     if (time != -1)
         edit->setDateTime(QDateTime::fromMSecsSinceEpoch(time, Qt::UTC));
+    if (cancelled) {
+        UserInput::clickCentre(dialog->findChild<QPushButton *>(QStringLiteral("cancelButton")));
+        QVERIFY(dialog->isHidden());
+        emit rig.view->showGoToTimeView();
+        QVERIFY(dialog->isVisible());
+    }
     QSignalSpy sent(dialog, &GoToTimeDialog::GoToTime);
     UserInput::clickCentre(dialog->findChild<QPushButton *>(QStringLiteral("okButton")));
     // The field shows whole seconds: no milliseconds ride along unseen.
