@@ -40,6 +40,14 @@ QString heldButtonSheet()
     return DialogStyles::pushButtonSheet() + QStringLiteral("\nQPushButton:disabled {color: #505050;}");
 }
 
+// Whether the window is on screen: a widget's native window reports itself visible for a
+// while after the widget was hidden.
+bool isUp(const QWindow *window)
+{
+    const QWidget *widget = window ? QWidget::find(window->winId()) : nullptr;
+    return widget ? widget->isVisible() : window && window->isVisible();
+}
+
 QFont buttonFont()
 {
     QFont font(QStringLiteral("Verdana"), 18);
@@ -67,10 +75,8 @@ HijackRequestView::HijackRequestView(ViewType type, QWidget *parent)
     m_answerDelay.setSingleShot(true);
     m_answerDelay.setInterval(answerDelayMs());
     connect(&m_answerDelay, &QTimer::timeout, this, &HijackRequestView::takeAnswers);
-    // Keys and clicks reach the question's window or its buttons.
-    installEventFilter(this);
-    m_okButton->installEventFilter(this);
-    m_cancelButton->installEventFilter(this);
+    // Clicks on the question's window or its buttons, and the program's windows closing.
+    qApp->installEventFilter(this);
     connect(qApp, &QGuiApplication::focusWindowChanged, this,
             &HijackRequestView::onFocusWindowChanged);
     connect(m_okButton, &QPushButton::clicked, this, &HijackRequestView::onOkButtonClick,
@@ -258,15 +264,16 @@ bool HijackRequestView::keyboardAtMainWindow() const
         return true;
     if (active)
         return false;
-    // Between two windows: the question just answered had the keyboard, or a box over the
-    // main window closed, and the window manager has not handed the keyboard on yet.
+    // Between two windows: the question just answered had the keyboard, or the window that
+    // had it closed (a box, Settings) and the window manager has not handed the keyboard on
+    // yet, or hands it to the question, which declines what it is not given. It goes back to
+    // the window under the one closed: the main window, unless another of the program's.
     if (m_hadKeyboard)
         return true;
-    if (!m_lastInUseWasBox || (m_lastInUse && m_lastInUse->isVisible()))
+    if (!m_keyboardSeen || isUp(m_lastInUse))
         return false;
-    const QWindow *under = m_lastInUse ? m_lastInUse->transientParent() : nullptr;
-    const QWidget *owner = under ? QWidget::find(under->winId()) : nullptr;
-    return !under || qobject_cast<const ASystemView *>(owner);
+    return !isUp(m_lastUnder) ||
+           qobject_cast<const ASystemView *>(QWidget::find(m_lastUnder->winId()));
 }
 
 void HijackRequestView::refuseKeyboard(bool refuse)
@@ -295,10 +302,24 @@ void HijackRequestView::takeKeyboard()
 
 bool HijackRequestView::eventFilter(QObject *watched, QEvent *event)
 {
-    // The user turned to the question: keys answer it from now on (from Deny, once the
-    // answers take input).
-    if (event->type() == QEvent::MouseButtonPress && m_withoutKeyboard)
-        takeKeyboard();
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        // The user turned to the question: keys answer it from now on (from Deny, once the
+        // answers take input).
+        if (m_withoutKeyboard && (watched == this || watched == m_okButton ||
+                                  watched == m_cancelButton))
+            takeKeyboard();
+        break;
+    case QEvent::Hide:
+        // A window of the program closed while no window has the keyboard (a window manager
+        // may have handed it to the question, which declined it): it may come to the question.
+        if (m_asked && m_withoutKeyboard && watched != this && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->isWindow() && !QGuiApplication::focusWindow())
+            QTimer::singleShot(0, this, [this] { comeUp(false); });
+        break;
+    default:
+        break;
+    }
     return AHijackRequestView::eventFilter(watched, event);
 }
 
@@ -309,7 +330,7 @@ void HijackRequestView::onFocusWindowChanged()
     if (inUse == windowHandle()) {
         // Handed the keyboard all the same while the user works in another window of the
         // program: it goes back there.
-        if (m_withoutKeyboard && m_lastInUse && m_lastInUse->isVisible() && !m_lastInUseWasBox) {
+        if (m_withoutKeyboard && isUp(m_lastInUse) && !m_lastInUseWasBox) {
             m_lastInUse->requestActivate();
             return;
         }
@@ -317,14 +338,20 @@ void HijackRequestView::onFocusWindowChanged()
     } else if (inUse) {
         m_hadKeyboard = false;
         // The keyboard back from a box or menu that closed is no turn of the user's.
-        userMoved = !(m_lastInUseWasBox && m_lastInUse && !m_lastInUse->isVisible());
+        userMoved = !(m_lastInUseWasBox && m_lastInUse && !isUp(m_lastInUse));
         m_lastInUse = inUse;
+        m_lastUnder = inUse->transientParent();
+        m_keyboardSeen = true;
         m_lastInUseWasBox = inUse->type() == Qt::Popup || inUse->type() == Qt::Dialog ||
                             (inUse->flags() & Qt::FramelessWindowHint);
     }
     // At once when the user turns to another window of the program, or answers the box that
-    // kept the question back.
-    comeUp(userMoved);
+    // kept the question back. A window that gives up the keyboard as it closes is still up
+    // as it does: what is left is looked at once it has gone.
+    if (inUse)
+        comeUp(userMoved);
+    else
+        QTimer::singleShot(0, this, [this, userMoved] { comeUp(userMoved); });
 }
 
 void HijackRequestView::holdAnswers()

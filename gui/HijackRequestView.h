@@ -83,6 +83,10 @@ private:
     // menu, whose keyboard goes back to the window under it when it closes.
     QPointer<QWindow> m_lastInUse;
     bool m_lastInUseWasBox = false;
+    // The window under it, which the keyboard goes back to as it closes; null for none.
+    QPointer<QWindow> m_lastUnder;
+    // A window of the program has had the keyboard since the program started.
+    bool m_keyboardSeen = false;
     // It was hidden with the keyboard the user had turned to it, and no other window has taken
     // the keyboard since: the next question opens with it, as the one answered had it.
     bool m_hadKeyboard = false;

@@ -179,6 +179,14 @@ public:
                                                   QString::number(delayMs), text});
         return xdotool.waitForFinished(60000) && xdotool.exitCode() == 0;
     }
+    // A key pressed on the keyboard, as xdotool names it.
+    bool key(const QString &keys)
+    {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(environment());
+        xdotool.start(QStringLiteral("xdotool"), {QStringLiteral("key"), keys});
+        return xdotool.waitForFinished(60000) && xdotool.exitCode() == 0;
+    }
 
 private:
     QProcess m_server;
@@ -275,7 +283,9 @@ int desktopChild(const QString &scenario, int argc, char **argv)
     QWidget settings;
     auto *field = new QLineEdit(&settings);
     settings.setGeometry(60, 60, 1000, 700);
-    if (scenario == QLatin1String("settings")) {
+    // As the program's Settings.
+    settings.setWindowModality(Qt::ApplicationModal);
+    if (scenario.startsWith(QLatin1String("settings"))) {
         settings.show();
         settings.activateWindow();
         field->setFocus();
@@ -283,13 +293,26 @@ int desktopChild(const QString &scenario, int argc, char **argv)
             return 6;
     }
     fake.clearCalls();
+    bool turned = false;
     std::printf("ready\n");
     std::fflush(stdout);
     readCommands(&settings, [&](const QByteArray &line) {
         if (line == "ask") {
             q.controller.showRequest(
                 HijackPermissionRequest(QStringLiteral("Studio C"), 1700000000002));
+        } else if (line == "close") {
+            // As Settings' Esc or CANCEL: the user is back at the main window.
+            settings.hide();
+        } else if (line == "keyboard") {
+            turned = true;
+            const bool taken = QTest::qWaitFor(
+                [&] { return q.view->isActiveWindow() && q.deny->hasFocus(); }, 10000);
+            std::printf("keyboard=%s\n", taken ? "question" : "elsewhere");
+            std::fflush(stdout);
         } else if (line == "report") {
+            // A key answers once it has come through.
+            if (turned)
+                (void)QTest::qWaitFor([&] { return !fake.callNames().isEmpty(); }, 5000);
             std::printf("field=%s answers=%s question=%s\n", qPrintable(field->text()),
                         qPrintable(fake.callNames().join(QLatin1Char(','))),
                         q.view->isVisible() ? (q.view->isActiveWindow() ? "active" : "up")
@@ -784,13 +807,19 @@ void TestHijackView::typingElsewhereAnswersNothing()
 void TestHijackView::typingGoesOnUnderAWindowManager_data()
 {
     QTest::addColumn<QString>("scenario");
-    QTest::newRow("a field of Settings") << "settings";
-    QTest::newRow("another program") << "main window";
+    QTest::addColumn<QString>("turn");
+    QTest::addColumn<QString>("answers");
+    QTest::newRow("a field of Settings") << "settings" << QString() << QString();
+    QTest::newRow("another program") << "main window" << QString() << QString();
+    // Back at the main window the question has the keyboard, Deny framed: Esc answers it.
+    QTest::newRow("Settings closed") << "settings closed" << "close" << "denyHijack";
 }
 
 void TestHijackView::typingGoesOnUnderAWindowManager()
 {
     QFETCH(QString, scenario);
+    QFETCH(QString, turn);
+    QFETCH(QString, answers);
     Desktop desktop;
     const QString display = desktop.start();
     if (display.isEmpty())
@@ -809,6 +838,13 @@ void TestHijackView::typingGoesOnUnderAWindowManager()
     QVERIFY(program.waitForBytesWritten(10000));
     const QString letters(20, QLatin1Char('x'));
     QVERIFY(desktop.type(letters, 150));
+    if (!turn.isEmpty()) {
+        program.write(turn.toLatin1() + "\n");
+        program.write("keyboard\n");
+        QVERIFY(program.waitForBytesWritten(10000));
+        QCOMPARE(childLine(program, "keyboard="), QStringLiteral("question"));
+        QVERIFY(desktop.key(QStringLiteral("Escape")));
+    }
     program.write("report\n");
     QVERIFY(program.waitForBytesWritten(10000));
     const QString report = childLine(program, "field=");
@@ -820,7 +856,9 @@ void TestHijackView::typingGoesOnUnderAWindowManager()
         typed = childLine(other, "field=");
     }
     QCOMPARE(typed, letters);
-    QCOMPARE(report.section(QLatin1Char(' '), 1), QStringLiteral("answers= question=up"));
+    QCOMPARE(report.section(QLatin1Char(' '), 1, 1), QStringLiteral("answers=") + answers);
+    if (turn.isEmpty())
+        QCOMPARE(report.section(QLatin1Char(' '), 2), QStringLiteral("question=up"));
     for (QProcess *child : {&program, &other}) {
         if (child->state() != QProcess::NotRunning)
             child->waitForFinished(30000);
