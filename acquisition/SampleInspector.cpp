@@ -32,6 +32,10 @@ SampleInspector::Finding SampleInspector::inspect(const QString &name, qint64 as
     const Scan found = scan(watch, asked, utcNow, batch);
     if (found.refused > 0)
         dropBeyond(utcNow + kFutureLimitMs, found.refused, batch);
+    // Samples stamped at or before the newest stored one, sent or held back: the meter's clock
+    // went back, and what its replies showed of it before no longer holds.
+    if (found.old > 0 || (!found.hasNew && found.refused == 0 && asked >= 0 && available > 0))
+        watch.leads.clear();
     report(name, watch, found, utcNow, whole);
     Finding finding;
     finding.newest = found.newest;

@@ -99,8 +99,8 @@ private:
         Told ahead;
         qint64 aheadMs = 0;
         // How far ahead of this computer's clock the newest sample of the latest whole replies
-        // came (the meter sent all it held), newest last. A reply that waited makes it less:
-        // the most of them is the meter's clock as it was.
+        // came (the meter sent all it held) since its clock last went back, newest last. A reply
+        // that waited makes it less: the most of them is the meter's clock as it was.
         QList<qint64> leads;
     };
     struct Gap

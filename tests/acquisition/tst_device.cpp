@@ -1207,6 +1207,16 @@ void DeviceTest::toldWhatIsNotStored_data()
         << rounds({{3, 0}, {5, 1}}) << true
         << QStringList{"audiogroup A: the meter's clock jumped 1.0 s ahead, after "} << qint64(0)
         << qint64(0) << QString();
+    // Set right after it was behind, the clock makes the stamps jump as far ahead.
+    QTest::newRow("clock 20 s behind for 30 s, then right")
+        << rounds({{3, 0}, {15, -20}, {20, 0}}) << false
+        << QStringList{toldBehind, "audiogroup A: the meter's clock jumped 20.0 s ahead, after "}
+        << qint64(0) << qint64(0) << QString();
+    QTest::newRow("clock a second behind for a reply, then right")
+        << rounds({{3, 0}, {1, -1}, {5, 0}}) << true
+        << QStringList{"audiogroup A: 9 samples not stored, stamped",
+                       "audiogroup A: the meter's clock jumped 1.0 s ahead, after "}
+        << qint64(9) << qint64(0) << QString();
     QTest::newRow("clock set back an hour")
         << rounds({{3, 0}, {20, -3600}}) << true
         << QStringList{"audiogroup A: 20 samples not stored, stamped", toldBehind}
@@ -1830,6 +1840,13 @@ void DeviceTest::watchTellsWhatHolds_data()
         << meter + QStringLiteral("has not answered its login request")
         << QStringLiteral("meter: Device[M] no samples: ") + meter +
                QStringLiteral("has not answered its login request for 8 s")
+        << qint64(-1);
+    // The session the meter ended before tells nothing of the login it is waited for.
+    QTest::newRow("a login unanswered for the bound after the session ended, the meter's")
+        << QStringList{"ask", "data 8", "login", "+9000"}
+        << meter + QStringLiteral("has not answered its login request")
+        << QStringLiteral("meter: Device[M] no samples: ") + meter +
+               QStringLiteral("has not answered its login request for 9 s")
         << qint64(-1);
     QTest::newRow("a pause longer than the bound is no stall")
         << QStringList{"~20000", "resume", "+10"} << QString() << QString() << qint64(-1);
