@@ -272,8 +272,23 @@ bool HijackRequestView::keyboardAtMainWindow() const
         return true;
     if (!m_keyboardSeen || isUp(m_lastInUse))
         return false;
-    return !isUp(m_lastUnder) ||
-           qobject_cast<const ASystemView *>(QWidget::find(m_lastUnder->winId()));
+    const QWindow *home = keyboardHome();
+    return !home || isMainWindow(home);
+}
+
+QWindow *HijackRequestView::keyboardHome() const
+{
+    if (isUp(m_lastInUse) && !m_lastInUseWasBox)
+        return m_lastInUse;
+    if (isUp(m_lastInUse))
+        return nullptr;
+    QWindow *back = isUp(m_lastUnder) ? m_lastUnder.data() : m_lastWindow.data();
+    return isUp(back) ? back : nullptr;
+}
+
+bool HijackRequestView::isMainWindow(const QWindow *window)
+{
+    return window && qobject_cast<const ASystemView *>(QWidget::find(window->winId()));
 }
 
 void HijackRequestView::refuseKeyboard(bool refuse)
@@ -329,9 +344,10 @@ void HijackRequestView::onFocusWindowChanged()
     bool userMoved = true;
     if (inUse == windowHandle()) {
         // Handed the keyboard all the same while the user works in another window of the
-        // program: it goes back there.
-        if (m_withoutKeyboard && isUp(m_lastInUse) && !m_lastInUseWasBox) {
-            m_lastInUse->requestActivate();
+        // program, or as a box over one closed: it goes back there.
+        QWindow *home = keyboardHome();
+        if (m_withoutKeyboard && home && !isMainWindow(home)) {
+            home->requestActivate();
             return;
         }
         refuseKeyboard(false);
@@ -344,6 +360,8 @@ void HijackRequestView::onFocusWindowChanged()
         m_keyboardSeen = true;
         m_lastInUseWasBox = inUse->type() == Qt::Popup || inUse->type() == Qt::Dialog ||
                             (inUse->flags() & Qt::FramelessWindowHint);
+        if (!m_lastInUseWasBox)
+            m_lastWindow = inUse;
     }
     // At once when the user turns to another window of the program, or answers the box that
     // kept the question back. A window that gives up the keyboard as it closes is still up

@@ -61,6 +61,10 @@ private:
     // The main window has the keyboard, or had it under the box that just closed, or the
     // question itself has it: the question may take it.
     bool keyboardAtMainWindow() const;
+    // The window of the program the keyboard is with, or goes back to as the box that had it
+    // closes; null when none is up or a box has it.
+    QWindow *keyboardHome() const;
+    static bool isMainWindow(const QWindow *window);
     // Up without the keyboard: shown without taking it, and not handed it by a window manager
     // either; or with it from now on.
     void refuseKeyboard(bool refuse);
@@ -83,8 +87,11 @@ private:
     // menu, whose keyboard goes back to the window under it when it closes.
     QPointer<QWindow> m_lastInUse;
     bool m_lastInUseWasBox = false;
-    // The window under it, which the keyboard goes back to as it closes; null for none.
+    // The window under it, which the keyboard goes back to as it closes; null for none. The
+    // last window other than a box or menu that had the keyboard, which it goes back to as a
+    // box without a window under it closes.
     QPointer<QWindow> m_lastUnder;
+    QPointer<QWindow> m_lastWindow;
     // A window of the program has had the keyboard since the program started.
     bool m_keyboardSeen = false;
     // It was hidden with the keyboard the user had turned to it, and no other window has taken

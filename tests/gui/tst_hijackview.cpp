@@ -614,6 +614,7 @@ void TestHijackView::keepsBelowWhatHasTheKeyboard_data()
     QTest::newRow("message box") << "dialog";
     QTest::newRow("menu") << "menu";
     QTest::newRow("modal box, the program left") << "modal, left";
+    QTest::newRow("program's box, the keyboard handed back late") << "frameless, late";
 }
 
 void TestHijackView::keepsBelowWhatHasTheKeyboard()
@@ -631,6 +632,32 @@ void TestHijackView::keepsBelowWhatHasTheKeyboard()
     // Where the question opens, over the main window.
     QRect place(QPoint(), q.view->size());
     place.moveCenter(main.geometry().center());
+    const HijackPermissionRequest studio(QStringLiteral("Studio"), 1700000000123);
+
+    if (kind == QLatin1String("frameless, late")) {
+        // A box over an audiogroup window (Go To Time, an alert) answered, and the window
+        // manager has not handed the keyboard back to that window yet: the question comes up
+        // without it, and a key meant for that window answers nothing.
+        auto *late = new QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
+        late->setWindowModality(Qt::ApplicationModal);
+        late->setGeometry(place.adjusted(0, 26, 0, -26));
+        late->show();
+        late->activateWindow();
+        QTRY_COMPARE(QApplication::activeWindow(), late);
+        q.controller.showRequest(studio);
+        QCoreApplication::processEvents();
+        QVERIFY(q.view->isHidden());
+        delete late;
+        QTRY_VERIFY(!QGuiApplication::focusWindow());
+        q.controller.showRequest(studio);
+        QTRY_VERIFY(q.view->isVisible());
+        QCoreApplication::processEvents();
+        QVERIFY(endWait(q.delay, q.deny));
+        type(&main, {Qt::Key_Space, Qt::Key_Escape});
+        QCOMPARE(fake.callNames(), QStringList());
+        QVERIFY(!q.view->isActiveWindow());
+        return;
+    }
 
     QWidget box(nullptr, kind == QLatin1String("dialog")
                              ? Qt::WindowFlags(Qt::Dialog)
@@ -647,7 +674,6 @@ void TestHijackView::keepsBelowWhatHasTheKeyboard()
         box.activateWindow();
         QTRY_COMPARE(QApplication::activeWindow(), &box);
     }
-    const HijackPermissionRequest studio(QStringLiteral("Studio"), 1700000000123);
     for (int i = 0; i < 3; ++i) {
         q.controller.showRequest(studio);
         QCoreApplication::processEvents();
