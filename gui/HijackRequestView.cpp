@@ -293,15 +293,16 @@ bool HijackRequestView::isMainWindow(const QWindow *window)
 
 void HijackRequestView::refuseKeyboard(bool refuse)
 {
-    m_withoutKeyboard = refuse;
+    m_refusing = refuse;
     setAttribute(Qt::WA_ShowWithoutActivating, refuse);
     // The widget hands that to its native window only when it makes it: a question that once
     // opened with the keyboard would take it at every later opening.
     create();
     QWindow *window = windowHandle();
     window->setProperty("_q_showWithoutActivating", refuse);
-    // Nor is it handed the keyboard by a window manager that gives every new window the focus
-    // or takes a closed window's keyboard to the topmost one: a click gives it.
+    // Nor is it handed the keyboard by a window manager that gives every new window the focus,
+    // while it comes into sight; then it takes the keyboard as any window does (a click, Alt+Tab,
+    // the window typed in closed).
     window->setFlag(Qt::WindowDoesNotAcceptFocus, refuse);
 }
 
@@ -320,16 +321,17 @@ bool HijackRequestView::eventFilter(QObject *watched, QEvent *event)
     switch (event->type()) {
     case QEvent::MouseButtonPress:
         // The user turned to the question: keys answer it from now on (from Deny, once the
-        // answers take input).
-        if (m_withoutKeyboard && (watched == this || watched == m_okButton ||
-                                  watched == m_cancelButton))
+        // answers take input). Not a click in its first moment, meant for the window below.
+        if (!m_refusing && isVisible() && !isActiveWindow() &&
+            (watched == this || watched == m_okButton || watched == m_cancelButton))
             takeKeyboard();
         break;
     case QEvent::Hide:
         // A window of the program closed while no window has the keyboard (a window manager
         // may have handed it to the question, which declined it): it may come to the question.
-        if (m_asked && m_withoutKeyboard && watched != this && watched->isWidgetType() &&
-            static_cast<QWidget *>(watched)->isWindow() && !QGuiApplication::focusWindow())
+        if (m_asked && isVisible() && !isActiveWindow() && watched != this &&
+            watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow() &&
+            !QGuiApplication::focusWindow())
             QTimer::singleShot(0, this, [this] { comeUp(false); });
         break;
     default:
@@ -343,10 +345,10 @@ void HijackRequestView::onFocusWindowChanged()
     QWindow *inUse = QGuiApplication::focusWindow();
     bool userMoved = true;
     if (inUse == windowHandle()) {
-        // Handed the keyboard all the same while the user works in another window of the
-        // program, or as a box over one closed: it goes back there.
+        // Handed the keyboard all the same as it came into sight while the user works in
+        // another window of the program, or as a box over one closed: it goes back there.
         QWindow *home = keyboardHome();
-        if (m_withoutKeyboard && home && !isMainWindow(home)) {
+        if (m_refusing && home && !isMainWindow(home)) {
             home->requestActivate();
             return;
         }
@@ -382,6 +384,10 @@ void HijackRequestView::holdAnswers()
 
 void HijackRequestView::takeAnswers()
 {
+    if (m_refusing) {
+        m_refusing = false;
+        windowHandle()->setFlag(Qt::WindowDoesNotAcceptFocus, false);
+    }
     m_okButton->setEnabled(true);
     m_cancelButton->setEnabled(true);
     // Each question is answered from Deny, the answer that takes nothing from the other

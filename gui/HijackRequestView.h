@@ -65,8 +65,8 @@ private:
     // closes; null when none is up or a box has it.
     QWindow *keyboardHome() const;
     static bool isMainWindow(const QWindow *window);
-    // Up without the keyboard: shown without taking it, and not handed it by a window manager
-    // either; or with it from now on.
+    // Shown without taking the keyboard and not handed it by a window manager either, for its
+    // first moment; or with it from now on.
     void refuseKeyboard(bool refuse);
     void takeKeyboard();
     void onFocusWindowChanged();
@@ -81,8 +81,9 @@ private:
     HijackPermissionRequest m_request;
     // The system asks and has not hidden the question: it comes up as soon as it may.
     bool m_asked = false;
-    // It is up while the keyboard is with another window, of the program or another one.
-    bool m_withoutKeyboard = false;
+    // It came into sight without the keyboard and refuses it for its first moment, while its
+    // answers are held: the keys stay with the window in use.
+    bool m_refusing = false;
     // The window the keyboard was with last before the question, and whether it was a box or
     // menu, whose keyboard goes back to the window under it when it closes.
     QPointer<QWindow> m_lastInUse;

@@ -741,9 +741,9 @@ void TestHijackView::showsALongNameWhole()
 
 
 // The operator types in a field of Settings when the meter asks: the question comes up
-// without the keyboard and shows no answer framed; keys typed on, also after its answers took
-// input, go to the field and answer nothing, and a window system that hands the question the
-// keyboard all the same has it go back to Settings. Where nothing of the program had the
+// without the keyboard and shows no answer framed (a window system that hands it the keyboard
+// all the same as it shows, as this one does, has it go back to Settings); keys typed on, also
+// after its answers took input, go to the field and answer nothing. Where nothing of the program had the
 // keyboard, the window system may hand it to the question as it comes up: keys typed meanwhile
 // answer nothing, then Deny is framed and keys answer it. Back at the main window the question
 // has the keyboard, however late. A click turns the keyboard to a question without it.
@@ -783,13 +783,16 @@ void TestHijackView::typingElsewhereAnswersNothing()
         // "user name" typed on, the question in sight for a second meanwhile
         QTRY_COMPARE(QApplication::activeWindow(), &window);
         type(&window, {Qt::Key_A, Qt::Key_Space});
+        // A click as it comes up was meant for the field below: the keyboard stays there.
+        QTest::mouseClick(q.view->windowHandle(), Qt::LeftButton, {},
+                          q.message->geometry().center());
+        QCoreApplication::processEvents();
+        QCOMPARE(QApplication::activeWindow(), &window);
         QVERIFY(endWait(q.delay, q.deny));
         type(&window, {Qt::Key_A, Qt::Key_Space, Qt::Key_B, Qt::Key_Space});
         QCOMPARE(fake.callNames(), QStringList());
         QVERIFY(!q.allow->hasFocus() && !q.deny->hasFocus());
         QCOMPARE(field->text(), QStringLiteral("a a b "));
-        q.view->activateWindow();
-        QTRY_COMPARE(QApplication::activeWindow(), &window);
         QCOMPARE(QApplication::focusWidget(), field);
         // The window typed in is closed: the keyboard is back at the main window, and with
         // the question.
