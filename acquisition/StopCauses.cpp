@@ -57,6 +57,8 @@ void StopCauses::requestFailed(int networkError, int httpStatus)
         m_linkCauseSince = m_now();
         m_agManager.setUnreachable(true);
     }
+    // Late replies end where replies stop: the outage is told as its own.
+    clearMeterCause(m_late);
     if (cause != m_linkCause) {
         m_linkCause = cause;
         publishAll();

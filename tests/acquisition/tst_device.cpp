@@ -1918,6 +1918,14 @@ void DeviceTest::watchTellsWhatHolds_data()
         << QStringLiteral("Device[M] the meter answers in time again, 10 s after: ") + meter +
                QStringLiteral("answers its data request after 9.5 s")
         << qint64(-1);
+    // Replies that do not come while the meter is not reached are not late ones.
+    QTest::newRow("late replies end with how long they held, not the outage after them")
+        << QStringList{"ask", "+9800", "data 0", "new", "hand", "+30", "stored", "~170",
+                       "link down", "~100000", "link up", "ask", "+500", "data 0"}
+        << QString()
+        << QStringLiteral("Device[M] the meter answers in time again, 10 s after: ") + meter +
+               QStringLiteral("answers its data request after 9.8 s")
+        << qint64(-1);
     QTest::newRow("samples that come keep the words told, the end names the longest held")
         << QStringList{"ask", "data 3", "+8000", "+10000", "ask", "data 0", "new", "hand",
                        "+10", "+2000", "+500", "stored"}
