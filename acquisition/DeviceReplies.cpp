@@ -203,7 +203,8 @@ void Device::dispatchData(AcquisitionResponse &response)
         AgDataVector *batch = response.takeAgDataList(name);
         const qint64 asked = m_asked.value(name, -1);
         const SampleInspector::Finding found =
-            m_inspector.inspect(name, asked, available.value(name), *batch);
+            m_inspector.inspect(name, asked, available.value(name), *batch,
+                                lastRequest == kNever ? 0 : nowMs() - lastRequest);
         // What a reply holds of an audiogroup it was not asked for tells nothing of it.
         if (m_asked.contains(name))
             m_watch.replyFound(name, asked, found);

@@ -23,7 +23,7 @@ void SampleInspector::Told::add(qint64 stamp)
 }
 
 SampleInspector::Finding SampleInspector::inspect(const QString &name, qint64 asked, int available,
-                                                  AgDataVector &batch)
+                                                  AgDataVector &batch, qint64 replyMs)
 {
     Watch &watch = m_watches[name];
     const qint64 utcNow = m_utcNow();
@@ -36,7 +36,7 @@ SampleInspector::Finding SampleInspector::inspect(const QString &name, qint64 as
     // went back, and what its replies showed of it before no longer holds.
     if (found.old > 0 || (!found.hasNew && found.refused == 0 && asked >= 0 && available > 0))
         watch.leads.clear();
-    report(name, watch, found, utcNow, whole);
+    report(name, watch, found, utcNow, whole, replyMs);
     Finding finding;
     finding.newest = found.newest;
     finding.hasNew = found.hasNew;
@@ -124,7 +124,7 @@ void SampleInspector::dropBeyond(qint64 futureLimit, int refused, AgDataVector &
 }
 
 void SampleInspector::report(const QString &name, Watch &watch, const Scan &found, qint64 utcNow,
-                             bool whole)
+                             bool whole, qint64 replyMs)
 {
     if (found.freshFuture > 0)
         m_agManager.onFutureSamples(name, found.freshFuture, found.newestFuture);
@@ -138,10 +138,11 @@ void SampleInspector::report(const QString &name, Watch &watch, const Scan &foun
     }
     qint64 rise = 0;
     if (whole && found.hasNew) {
+        // Only what the clock surely rose: the least it leads now beside the most it led.
         const qint64 lead = found.newest - utcNow;
         if (!watch.leads.isEmpty())
-            rise = lead - *std::max_element(watch.leads.cbegin(), watch.leads.cend());
-        watch.leads.append(lead);
+            rise = lead - *std::min_element(watch.leads.cbegin(), watch.leads.cend());
+        watch.leads.append(lead + std::max<qint64>(replyMs, 0));
         if (watch.leads.size() > kLeadsKept)
             watch.leads.removeFirst();
     }

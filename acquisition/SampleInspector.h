@@ -67,8 +67,9 @@ public:
 
     void setMeterName(const QString &name) { m_nameUtf8 = name.toUtf8(); }
     // asked: the stamp the audiogroup was asked after, -1 when it was not asked; available:
-    // the samples the meter says it holds.
-    Finding inspect(const QString &name, qint64 asked, int available, AgDataVector &batch);
+    // the samples the meter says it holds; replyMs: how long the reply took after its request.
+    Finding inspect(const QString &name, qint64 asked, int available, AgDataVector &batch,
+                    qint64 replyMs);
 
     // A count waits kFutureLogPacingMs at most for its line: when the next one is due, in ms
     // (-1 none waits), and the lines of those due.
@@ -98,9 +99,11 @@ private:
         Told old;
         Told ahead;
         qint64 aheadMs = 0;
-        // How far ahead of this computer's clock the newest sample of the latest whole replies
-        // came (the meter sent all it held) since its clock last went back, newest last. A reply
-        // that waited makes it less: the most of them is the meter's clock as it was.
+        // How far ahead of this computer's clock, at most, the newest sample of the latest
+        // whole replies (the meter sent all it held) lay when the meter made them, since its
+        // clock last went back, newest last: counted from when the request went, as the meter
+        // made the reply between then and its coming. The least of them bounds the meter's
+        // clock as it was, whatever the replies waited.
         QList<qint64> leads;
     };
     struct Gap
@@ -132,7 +135,8 @@ private:
     Scan scan(Watch &watch, qint64 asked, qint64 utcNow, const AgDataVector &batch);
     static void dropBeyond(qint64 futureLimit, int refused, AgDataVector &batch);
     // whole: the batch held every sample the meter had after the one asked after.
-    void report(const QString &name, Watch &watch, const Scan &scan, qint64 utcNow, bool whole);
+    void report(const QString &name, Watch &watch, const Scan &scan, qint64 utcNow, bool whole,
+                qint64 replyMs);
     // rise: how much further ahead the newest sample came than in the whole replies before,
     // 0 when that is not known.
     void tellGaps(const QString &name, const Scan &scan, qint64 aheadLimit, qint64 rise);

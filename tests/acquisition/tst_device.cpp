@@ -153,6 +153,8 @@ constexpr int kLost = 100001;
 // A round in which the meter's clock goes back a second half-way: it stamps the second half
 // as the first.
 constexpr int kBackInside = 100002;
+// A round whose reply comes 12 s after the meter made it, as from a meter that answers late.
+constexpr int kLate = 100003;
 
 QString dataReply(int code)
 {
@@ -1234,6 +1236,12 @@ void DeviceTest::toldWhatIsNotStored_data()
         << QStringList{"audiogroup A: a gap of 60.0 s in the meter's samples",
                        "600 samples missing"}
         << qint64(0) << qint64(600) << QString();
+    // A reply in time after late ones brings its newest sample further ahead: no clock jump.
+    QTest::newRow("samples lost as the meter answers in time again")
+        << rounds({{3, 0}, {10, kLate}, {4, kLost}, {3, 0}}) << true
+        << QStringList{"audiogroup A: a gap of 8.0 s in the meter's samples",
+                       "80 samples missing"}
+        << qint64(0) << qint64(80) << QString();
     QTest::newRow("samples lost inside a reply")
         << rounds({{3, 0}, {1, kUnasked}, {5, kLost}, {2, 0}}) << true
         << QStringList{"audiogroup A: a gap of 10.0 s in the meter's samples",
@@ -1263,13 +1271,13 @@ void DeviceTest::toldWhatIsNotStored()
     int requests = 1;
     for (int offset : rounds) {
         utc += 2000;
-        m_device->utc = utc;
+        m_device->utc = offset == kLate ? utc + 12000 : utc;
         m_device->now += 2001;
         if (offset == kBackInside) {
             for (qint64 t = utc - 1900; t <= utc; t += 100)
                 held << (t > utc - 1000 ? t - 1000 : t);
         } else if (offset != kLost) {
-            const qint64 shift = offset == kUnasked ? 0 : offset * 1000LL;
+            const qint64 shift = offset == kUnasked || offset == kLate ? 0 : offset * 1000LL;
             for (qint64 t = utc - 1900; t <= utc; t += 100)
                 held << t + shift;
         }
@@ -1281,6 +1289,8 @@ void DeviceTest::toldWhatIsNotStored()
         }
         first = false;
         const qint64 asked = m_net->sent.last().lastTimestamps.value(QStringLiteral("A")).toLongLong();
+        if (offset == kLate)
+            m_device->now += 12000;
         QList<qint64> sent;
         for (qint64 t : qAsConst(held))
             if (sendsOld || t > asked)
