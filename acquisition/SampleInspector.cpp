@@ -45,7 +45,9 @@ SampleInspector::Finding SampleInspector::inspect(const QString &name, qint64 as
     if (found.refused > 0) {
         finding.clock = Finding::ClockAhead;
         finding.clockMs = found.newestRefused - utcNow;
-    } else if (asked > utcNow + kClockToleranceMs) {
+    } else if (asked > utcNow - kClockToleranceMs) {
+        // The newest stored sample is not behind this computer's clock: the meter's clock
+        // is not behind it either, it was ahead when that sample came.
         finding.clock = Finding::StoredAhead;
         finding.clockMs = asked - utcNow;
     } else if (asked >= 0 && (available > 0 || found.old > 0)) {

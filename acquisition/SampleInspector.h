@@ -51,7 +51,7 @@ public:
         // When no sample is new, what the meter's clock likely is: behind the newest stored
         // sample (the meter sends samples stamped at or before it, or holds samples it does
         // not send), ahead (it sends only samples stamped beyond kFutureLimitMs), or set back
-        // from ahead (the newest stored sample lies ahead of this computer's clock).
+        // from ahead (the newest stored sample is not behind this computer's clock).
         enum Clock { ClockRight, ClockBehind, ClockAhead, StoredAhead };
         // The newest stamp left, -1 for none.
         qint64 newest = -1;

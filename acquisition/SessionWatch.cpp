@@ -376,11 +376,11 @@ SessionWatch::Reason SessionWatch::meterClock(const Wait &wait, qint64) const
     case FoundStoredAhead:
         return Reason{MeterClock,
                       QStringLiteral("the meter at %1 sends no sample of it newer than the "
-                                     "newest stored one, %2, which lies %3 s ahead of this "
-                                     "computer's clock: the meter's clock was likely ahead and "
-                                     "was set back")
-                          .arg(m_address, newest)
-                          .arg(seconds)};
+                                     "newest stored one, %2, which %3 this computer's clock: "
+                                     "the meter's clock was likely ahead and was set back")
+                          .arg(m_address, newest,
+                               seconds > 0 ? QStringLiteral("lies %1 s ahead of").arg(seconds)
+                                           : QStringLiteral("is not behind"))};
     case FoundClockBehind:
         return Reason{MeterClock,
                       QStringLiteral("the meter at %1 sends no sample of it newer than the "

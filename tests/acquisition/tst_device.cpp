@@ -1197,6 +1197,13 @@ void DeviceTest::toldWhatIsNotStored_data()
         << QStringList{jumped, "audiogroup A: 20 samples stamped",
                        "audiogroup A: 280 samples stamped", toldBehind}
         << qint64(0) << qint64(0) << behind;
+    // Its newest stored sample still lies ahead when the stall is told: not a clock behind.
+    QTest::newRow("clock 8 s ahead for 30 s, then right")
+        << rounds({{3, 0}, {15, 8}, {10, 0}}) << false
+        << QStringList{toldBehind, "which lies 2 s ahead of this computer's clock: the "
+                                   "meter's clock was likely ahead and was set back"}
+        << qint64(0)
+        << qint64(0) << QString();
     QTest::newRow("clock more than 10 minutes ahead")
         << rounds({{3, 0}, {8, 700}}) << true
         << QStringList{"audiogroup A: 20 samples stamped more than 10 minutes ahead",
