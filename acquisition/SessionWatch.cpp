@@ -280,11 +280,11 @@ qint64 SessionWatch::msUntilCheck(qint64 pollMs) const
 
 // The parties in the order they are weighed: the first whose words hold is named. Its own
 // store and database first: the meter may be fine. Then what the meter's replies since the
-// wait began held of it: a reply that came tells more than one awaited. Then a request the
-// meter has not answered for the stall's bound, which keeps every audiogroup alike, whatever
-// was answered before it; then what the meter answered since the wait began; then a request
-// in flight for less, and a late reply that came. The meter's own are its to log. Last what
-// names no party that failed, which does not replace words told.
+// wait began held of it: a reply that came tells more than one awaited. Then a request in
+// flight for a poll or more, which keeps every audiogroup alike, whatever was answered before
+// it: the meter was asked again; then what the meter answered since the wait began, and a
+// late reply that came. The meter's own are its to log. Last what names no party that failed,
+// which does not replace words told.
 const SessionWatch::PartyRow SessionWatch::kParties[] = {
     {StoreLate, &SessionWatch::storeLate, true},
     {StoreRefused, &SessionWatch::storeRefused, true},
@@ -293,9 +293,8 @@ const SessionWatch::PartyRow SessionWatch::kParties[] = {
     {MeterClock, &SessionWatch::meterClock, true},
     {MeterNoNewSample, &SessionWatch::meterNoNewSample, true},
     {NotTaken, &SessionWatch::notTaken, true},
-    {RequestInFlight, &SessionWatch::requestOverdue, true},
-    {MeterAnswers, &SessionWatch::meterAnswers, true},
     {RequestInFlight, &SessionWatch::requestInFlight, true},
+    {MeterAnswers, &SessionWatch::meterAnswers, true},
     {LateReply, &SessionWatch::lateReply, true},
     {NotAsked, &SessionWatch::notAsked, false},
     {MeterSilent, &SessionWatch::meterSilent, false},
@@ -411,13 +410,6 @@ SessionWatch::Reason SessionWatch::notTaken(const Wait &wait, qint64) const
     return Reason{NotTaken,
                   QStringLiteral("the meter at %1 sends samples of it, but none was stored")
                       .arg(m_address)};
-}
-
-SessionWatch::Reason SessionWatch::requestOverdue(const Wait &wait, qint64 pollMs) const
-{
-    if (m_pendingSince == kNever || m_now() - m_pendingSince < kStallPolls * pollMs)
-        return Reason();
-    return requestInFlight(wait, pollMs);
 }
 
 SessionWatch::Reason SessionWatch::requestInFlight(const Wait &, qint64) const

@@ -191,7 +191,6 @@ private:
     Reason meterClock(const Wait &wait, qint64 pollMs) const;
     Reason meterNoNewSample(const Wait &wait, qint64 pollMs) const;
     Reason notTaken(const Wait &wait, qint64 pollMs) const;
-    Reason requestOverdue(const Wait &wait, qint64 pollMs) const;
     Reason requestInFlight(const Wait &wait, qint64 pollMs) const;
     Reason meterAnswers(const Wait &wait, qint64 pollMs) const;
     Reason lateReply(const Wait &wait, qint64 pollMs) const;

@@ -1865,6 +1865,11 @@ void DeviceTest::watchTellsWhatHolds_data()
         << QStringLiteral("meter: Device[M] no samples: ") + meter +
                QStringLiteral("has not answered its login request for 9 s")
         << qint64(-1);
+    // A status answered before the request in flight names no cause of the audiogroup's.
+    QTest::newRow("a status answered, then a request slower than a poll, the meter's")
+        << QStringList{"ask", "+5000", "data 9", "ask", "+3000"}
+        << meter + QStringLiteral("has not answered its data request") << QString()
+        << qint64(-1);
     QTest::newRow("a pause longer than the bound is no stall")
         << QStringList{"~20000", "resume", "+10"} << QString() << QString() << qint64(-1);
     QTest::newRow("logging switched off ends a stall told")
