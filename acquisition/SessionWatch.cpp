@@ -281,9 +281,9 @@ qint64 SessionWatch::msUntilCheck(qint64 pollMs) const
 // The parties in the order they are weighed: the first whose words hold is named. Its own
 // store and database first: the meter may be fine. Then what the meter's replies since the
 // wait began held of it: a reply that came tells more than one awaited. Then a request in
-// flight for a poll or more, which keeps every audiogroup alike, whatever was answered before
-// it: the meter was asked again; then what the meter answered since the wait began, and a
-// late reply that came. The meter's own are its to log. Last what names no party that failed,
+// flight for a poll or more, and a reply that came as late since the wait began, which keep
+// every audiogroup alike, whatever was answered before them: the meter's own, its to log.
+// Then what the meter answered since the wait began. Last what names no party that failed,
 // which does not replace words told.
 const SessionWatch::PartyRow SessionWatch::kParties[] = {
     {StoreLate, &SessionWatch::storeLate, true},
@@ -294,8 +294,8 @@ const SessionWatch::PartyRow SessionWatch::kParties[] = {
     {MeterNoNewSample, &SessionWatch::meterNoNewSample, true},
     {NotTaken, &SessionWatch::notTaken, true},
     {RequestInFlight, &SessionWatch::requestInFlight, true},
-    {MeterAnswers, &SessionWatch::meterAnswers, true},
     {LateReply, &SessionWatch::lateReply, true},
+    {MeterAnswers, &SessionWatch::meterAnswers, true},
     {NotAsked, &SessionWatch::notAsked, false},
     {MeterSilent, &SessionWatch::meterSilent, false},
 };

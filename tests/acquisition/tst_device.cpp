@@ -1865,6 +1865,13 @@ void DeviceTest::watchTellsWhatHolds_data()
         << QStringLiteral("meter: Device[M] no samples: ") + meter +
                QStringLiteral("has not answered its login request for 9 s")
         << qint64(-1);
+    // Nor once the login is answered late: the session ended and the login are the meter's.
+    QTest::newRow("a login answered late after the session ended, the meter's")
+        << QStringList{"ask", "data 8", "login", "+10000", "login 0", "+10"}
+        << meter + QStringLiteral("answers its login request after 10.0 s")
+        << QStringLiteral("meter: Device[M] no samples: ") + meter +
+               QStringLiteral("has not answered its login request for 10 s")
+        << qint64(-1);
     // A status answered before the request in flight names no cause of the audiogroup's.
     QTest::newRow("a status answered, then a request slower than a poll, the meter's")
         << QStringList{"ask", "+5000", "data 9", "ask", "+3000"}
