@@ -144,6 +144,10 @@ void SampleInspector::report(const QString &name, Watch &watch, const Scan &foun
         const qint64 lead = found.newest - utcNow;
         if (!watch.leads.isEmpty())
             rise = lead - *std::min_element(watch.leads.cbegin(), watch.leads.cend());
+        // What it led at most before it rose past that holds no longer.
+        watch.leads.erase(std::remove_if(watch.leads.begin(), watch.leads.end(),
+                                         [lead](qint64 most) { return most < lead; }),
+                          watch.leads.end());
         watch.leads.append(lead + std::max<qint64>(replyMs, 0));
         if (watch.leads.size() > kLeadsKept)
             watch.leads.removeFirst();

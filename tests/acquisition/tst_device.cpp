@@ -1249,6 +1249,13 @@ void DeviceTest::toldWhatIsNotStored_data()
         << QStringList{"audiogroup A: a gap of 8.0 s in the meter's samples",
                        "80 samples missing"}
         << qint64(0) << qint64(80) << QString();
+    // A jump told once holds no longer: samples lost a few replies later are missing.
+    QTest::newRow("clock 2 s ahead, then samples lost")
+        << rounds({{3, 0}, {3, 2}, {1, kLost}, {3, 2}}) << true
+        << QStringList{"audiogroup A: the meter's clock jumped 2.0 s ahead, after ",
+                       "audiogroup A: a gap of 2.0 s in the meter's samples",
+                       "20 samples missing"}
+        << qint64(0) << qint64(20) << QString();
     QTest::newRow("samples lost inside a reply")
         << rounds({{3, 0}, {1, kUnasked}, {5, kLost}, {2, 0}}) << true
         << QStringList{"audiogroup A: a gap of 10.0 s in the meter's samples",
