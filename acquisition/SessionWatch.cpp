@@ -105,11 +105,14 @@ void SessionWatch::replied(Request request, int code, qint64 pollMs)
 {
     const qint64 now = m_now();
     if (m_pendingSince != kNever && m_pending == request) {
-        m_causes.replyTook(RequestPace::name(request), now - m_pendingSince,
-                           kStallPolls * pollMs);
-        m_replyAt = now;
-        m_replied = request;
-        m_replyMs = now - m_pendingSince;
+        const qint64 tookMs = now - m_pendingSince;
+        m_causes.replyTook(RequestPace::name(request), tookMs, kStallPolls * pollMs);
+        // A prompt reply after it does not undo the wait a late one made.
+        if (tookMs >= pollMs) {
+            m_replyAt = now;
+            m_replied = request;
+            m_replyMs = tookMs;
+        }
         m_overdueTold = false;
         clearPending();
     }
@@ -426,11 +429,11 @@ SessionWatch::Reason SessionWatch::meterAnswers(const Wait &wait, qint64) const
     return Reason{MeterAnswers, describeAnswers(wait.since)};
 }
 
-SessionWatch::Reason SessionWatch::lateReply(const Wait &wait, qint64 pollMs) const
+SessionWatch::Reason SessionWatch::lateReply(const Wait &wait, qint64) const
 {
-    // A reply since the wait began that took longer than a poll, and brought nothing that
-    // ended it.
-    if (m_replyAt == kNever || m_replyAt < wait.since || m_replyMs < pollMs)
+    // A reply since the wait began that took a poll or more, and brought nothing that ended
+    // it.
+    if (m_replyAt == kNever || m_replyAt < wait.since)
         return Reason();
     return Reason{LateReply,
                   WaitWords::answersAfter(m_address, RequestPace::name(m_replied), m_replyMs),

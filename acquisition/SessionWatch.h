@@ -220,7 +220,8 @@ private:
     Request m_pending = RequestPace::Login;
     QStringList m_pendingAsked;
     bool m_overdueTold = false;
-    // When the latest reply came, kNever none, to which request and how long it took.
+    // When the latest reply that took a poll or more came, kNever none, to which request and
+    // how long it took.
     qint64 m_replyAt = kNever;
     Request m_replied = RequestPace::Login;
     qint64 m_replyMs = 0;

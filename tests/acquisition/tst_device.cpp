@@ -1884,6 +1884,12 @@ void DeviceTest::watchTellsWhatHolds_data()
         << QStringList{"ask", "+5000", "data 9", "ask", "+3000"}
         << meter + QStringLiteral("has not answered its data request") << QString()
         << qint64(-1);
+    // Nor once the login that follows is answered at once: the late data reply still holds.
+    QTest::newRow("a status answered late twice, the logins at once, the meter's")
+        << QStringList{"ask", "+5000", "data 9", "login", "login 0", "ask", "+3000", "+2000",
+                       "data 9", "login", "login 0", "+10"}
+        << meter + QStringLiteral("answers its data request after 5.0 s") << QString()
+        << qint64(-1);
     QTest::newRow("a pause longer than the bound is no stall")
         << QStringList{"~20000", "resume", "+10"} << QString() << QString() << qint64(-1);
     QTest::newRow("logging switched off ends a stall told")
