@@ -8,6 +8,7 @@
 #include <ORQLogging.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 SampleInspector::SampleInspector(AcquisitionAgManager &agManager, Clock now, Clock utcNow)
@@ -126,7 +127,7 @@ void SampleInspector::dropBeyond(qint64 futureLimit, int refused, AgDataVector &
 }
 
 void SampleInspector::report(const QString &name, Watch &watch, const Scan &found, qint64 utcNow,
-                             bool whole, qint64 replyMs)
+                             bool wholeReply, qint64 replyMs)
 {
     if (found.freshFuture > 0)
         m_agManager.onFutureSamples(name, found.freshFuture, found.newestFuture);
@@ -138,22 +139,39 @@ void SampleInspector::report(const QString &name, Watch &watch, const Scan &foun
             watch.aheadMs = std::max(watch.aheadMs, aheadMs);
         m_agManager.setClockAheadMs(name, aheadMs > kClockToleranceMs ? aheadMs : 0);
     }
-    qint64 rise = 0;
-    if (whole && found.hasNew) {
-        // Only what the clock surely rose: the least it leads now beside the most it led.
-        const qint64 lead = found.newest - utcNow;
-        if (!watch.leads.isEmpty())
-            rise = lead - *std::min_element(watch.leads.cbegin(), watch.leads.cend());
-        // What it led at most before it rose past that holds no longer.
-        watch.leads.erase(std::remove_if(watch.leads.begin(), watch.leads.end(),
-                                         [lead](qint64 most) { return most < lead; }),
-                          watch.leads.end());
-        watch.leads.append(lead + std::max<qint64>(replyMs, 0));
+    const bool whole = wholeReply && found.hasNew;
+    const Lead lead{found.newest - utcNow, std::max<qint64>(replyMs, 0)};
+    const qint64 rise = whole ? risen(watch.leads, lead) : 0;
+    const bool jumped = tellGaps(name, found, utcNow + kClockToleranceMs, rise);
+    if (whole) {
+        // What it led before a jump holds no longer.
+        if (jumped)
+            watch.leads.clear();
+        watch.leads.append(lead);
         if (watch.leads.size() > kLeadsKept)
             watch.leads.removeFirst();
     }
-    tellGaps(name, found, utcNow + kClockToleranceMs, rise);
     tellCounts(name, watch, false);
+}
+
+qint64 SampleInspector::risen(const QList<Lead> &before, const Lead &now)
+{
+    // Replies that took alike waited alike: the most the meter led in them is its clock as it
+    // was. Otherwise only what the clock surely rose counts, whenever between request and
+    // reply the meter made them: the least it leads now beside the most it can have led.
+    bool alike = false;
+    qint64 mostAlike = 0;
+    qint64 leastMost = std::numeric_limits<qint64>::max();
+    for (const Lead &lead : before) {
+        leastMost = std::min(leastMost, lead.ms + lead.replyMs);
+        if (std::abs(lead.replyMs - now.replyMs) <= kJumpToleranceMs) {
+            mostAlike = alike ? std::max(mostAlike, lead.ms) : lead.ms;
+            alike = true;
+        }
+    }
+    if (before.isEmpty())
+        return 0;
+    return now.ms - (alike ? mostAlike : leastMost);
 }
 
 qint64 SampleInspector::msUntilCountsDue() const
@@ -201,9 +219,10 @@ void SampleInspector::tellCounts(const QString &name, Watch &watch, bool forced)
         watch.aheadMs = 0;
 }
 
-void SampleInspector::tellGaps(const QString &name, const Scan &found, qint64 aheadLimit,
+bool SampleInspector::tellGaps(const QString &name, const Scan &found, qint64 aheadLimit,
                                qint64 rise)
 {
+    bool jumped = false;
     const qint64 interval = found.interval > 0 ? found.interval : kSampleIntervalMs;
     for (int i = 0; i < std::min(found.gapCount, kMaxGapsTold); ++i) {
         const Gap &gap = found.gaps[i];
@@ -212,6 +231,7 @@ void SampleInspector::tellGaps(const QString &name, const Scan &found, qint64 ah
         // as much further ahead of this computer's clock.
         if (rise > 0 && rise >= span - kJumpToleranceMs) {
             rise -= span;
+            jumped = true;
             KIV_LOG(3,
                     "Device[%s] audiogroup %s: the meter's clock jumped %.1f s ahead, after %s "
                     "and before %s: no sample is missing there\n",
@@ -232,6 +252,7 @@ void SampleInspector::tellGaps(const QString &name, const Scan &found, qint64 ah
     if (found.gapCount > kMaxGapsTold)
         KIV_LOG(2, "Device[%s] audiogroup %s: %d more gaps in one reply\n", meterName(),
                 qUtf8Printable(name), found.gapCount - kMaxGapsTold);
+    return jumped;
 }
 
 void SampleInspector::tellSamples(const QString &name, Told &told, ToldKind kind, qint64 aheadMs)

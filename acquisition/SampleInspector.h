@@ -38,7 +38,7 @@ public:
     // that much further ahead of this computer's clock than before, give or take this.
     static constexpr qint64 kJumpToleranceMs = 500;
     // How many whole replies before tell how far ahead of this computer's clock the meter's
-    // newest sample comes: the latest that came at once.
+    // newest sample comes: the latest.
     static constexpr int kLeadsKept = 8;
     // The meters' sample interval, when a reply does not show it.
     static constexpr qint64 kSampleIntervalMs = 100;
@@ -91,6 +91,13 @@ private:
         qint64 loggedAt = kNever;
         void add(qint64 stamp);
     };
+    // How far ahead of this computer's clock a reply's newest sample came (ms), and how long
+    // the reply took after its request: the meter made it somewhere in between.
+    struct Lead
+    {
+        qint64 ms;
+        qint64 replyMs;
+    };
     struct Watch
     {
         StampRuns futureRuns;
@@ -99,12 +106,9 @@ private:
         Told old;
         Told ahead;
         qint64 aheadMs = 0;
-        // How far ahead of this computer's clock, at most, the newest sample of the latest
-        // whole replies (the meter sent all it held) lay when the meter made them, since its
-        // clock last went back, newest last: counted from when the request went, as the meter
-        // made the reply between then and its coming. The least of them bounds the meter's
-        // clock as it was, whatever the replies waited.
-        QList<qint64> leads;
+        // How far ahead of this computer's clock the newest sample of the latest whole replies
+        // (the meter sent all it held) came, since its clock last went back, newest last.
+        QList<Lead> leads;
     };
     struct Gap
     {
@@ -135,11 +139,13 @@ private:
     Scan scan(Watch &watch, qint64 asked, qint64 utcNow, const AgDataVector &batch);
     static void dropBeyond(qint64 futureLimit, int refused, AgDataVector &batch);
     // whole: the batch held every sample the meter had after the one asked after.
+    // How far the meter's clock rose since the replies before, as far as they show.
+    static qint64 risen(const QList<Lead> &before, const Lead &now);
     void report(const QString &name, Watch &watch, const Scan &scan, qint64 utcNow, bool whole,
                 qint64 replyMs);
     // rise: how much further ahead the newest sample came than in the whole replies before,
-    // 0 when that is not known.
-    void tellGaps(const QString &name, const Scan &scan, qint64 aheadLimit, qint64 rise);
+    // 0 when that is not known. True when a gap was told as the meter's clock set ahead.
+    bool tellGaps(const QString &name, const Scan &scan, qint64 aheadLimit, qint64 rise);
     void tellSamples(const QString &name, Told &told, ToldKind kind, qint64 aheadMs);
     // forced: whether or not its minute has passed.
     void tellCounts(const QString &name, Watch &watch, bool forced);

@@ -153,8 +153,10 @@ constexpr int kLost = 100001;
 // A round in which the meter's clock goes back a second half-way: it stamps the second half
 // as the first.
 constexpr int kBackInside = 100002;
-// A round whose reply comes 12 s after the meter made it, as from a meter that answers late.
+// A round whose reply comes 12 s after the meter made it, as from a meter that answers late;
+// the same with the meter's clock 2 s ahead.
 constexpr int kLate = 100003;
+constexpr int kLateAhead = 100004;
 
 QString dataReply(int code)
 {
@@ -1249,6 +1251,18 @@ void DeviceTest::toldWhatIsNotStored_data()
         << QStringList{"audiogroup A: a gap of 8.0 s in the meter's samples",
                        "80 samples missing"}
         << qint64(0) << qint64(80) << QString();
+    // Replies that all wait alike show the jump as prompt ones do.
+    QTest::newRow("clock 2 s ahead while every reply comes late")
+        << rounds({{4, kLate}, {3, kLateAhead}}) << true
+        << QStringList{"audiogroup A: the meter's clock jumped 2.0 s ahead, after "}
+        << qint64(0) << qint64(0) << QString();
+    // Also when the replies after it wait otherwise than those before.
+    QTest::newRow("clock 2 s ahead while replies come late, then samples lost")
+        << rounds({{4, kLate}, {2, kLateAhead}, {1, kLost}, {2, 2}}) << true
+        << QStringList{"audiogroup A: the meter's clock jumped 2.0 s ahead, after ",
+                       "audiogroup A: a gap of 2.0 s in the meter's samples",
+                       "20 samples missing"}
+        << qint64(0) << qint64(20) << QString();
     // A jump told once holds no longer: samples lost a few replies later are missing.
     QTest::newRow("clock 2 s ahead, then samples lost")
         << rounds({{3, 0}, {3, 2}, {1, kLost}, {3, 2}}) << true
@@ -1285,13 +1299,16 @@ void DeviceTest::toldWhatIsNotStored()
     int requests = 1;
     for (int offset : rounds) {
         utc += 2000;
-        m_device->utc = offset == kLate ? utc + 12000 : utc;
+        const bool late = offset == kLate || offset == kLateAhead;
+        m_device->utc = late ? utc + 12000 : utc;
         m_device->now += 2001;
         if (offset == kBackInside) {
             for (qint64 t = utc - 1900; t <= utc; t += 100)
                 held << (t > utc - 1000 ? t - 1000 : t);
         } else if (offset != kLost) {
-            const qint64 shift = offset == kUnasked || offset == kLate ? 0 : offset * 1000LL;
+            const qint64 shift = offset == kUnasked || offset == kLate ? 0
+                                 : offset == kLateAhead                ? 2000
+                                                                       : offset * 1000LL;
             for (qint64 t = utc - 1900; t <= utc; t += 100)
                 held << t + shift;
         }
@@ -1303,7 +1320,7 @@ void DeviceTest::toldWhatIsNotStored()
         }
         first = false;
         const qint64 asked = m_net->sent.last().lastTimestamps.value(QStringLiteral("A")).toLongLong();
-        if (offset == kLate)
+        if (late)
             m_device->now += 12000;
         QList<qint64> sent;
         for (qint64 t : qAsConst(held))
