@@ -265,6 +265,10 @@ void StopCauses::holdMeterCause(MeterCause &cause, const QString &text, qint64 s
 {
     cause.seen = m_now();
     const bool cleared = cause.clearedAt != kNever;
+    // Held again before its end was told: the time between is not counted as held.
+    const qint64 heldAgainAt = since == kNever ? cause.seen : since;
+    if (cleared && !cause.text.isEmpty() && heldAgainAt > cause.clearedAt)
+        cause.since += heldAgainAt - cause.clearedAt;
     cause.clearedAt = kNever;
     if (cause.text == text && cause.lit == lit && !cleared)
         return;

@@ -1985,6 +1985,17 @@ void DeviceTest::watchTellsWhatHolds_data()
         << QStringLiteral("Device[M] the meter answers in time again, 10 s after: ") + meter +
                QStringLiteral("answers its data request after 9.8 s")
         << qint64(-1);
+    // Nor the outage between late replies: 10 s late before it and 10 s after it.
+    QTest::newRow("late replies on both sides of an outage end with how long they held")
+        << QStringList{"ask",    "+9800",    "data 0", "new",     "hand",  "+30",
+                       "stored", "~170",     "link down", "~100000", "link up", "ask",
+                       "+9800",  "data 0",   "new",    "hand",    "+30",   "stored",
+                       "ask",    "+500",     "data 0", "~61000",  "ask",   "+500",
+                       "data 0"}
+        << QString()
+        << QStringLiteral("Device[M] the meter answers in time again, 20 s after: ") + meter +
+               QStringLiteral("answers its data request after 9.8 s")
+        << qint64(-1);
     QTest::newRow("samples that come keep the words told, the end names the longest held")
         << QStringList{"ask", "data 3", "+8000", "+10000", "ask", "data 0", "new", "hand",
                        "+10", "+2000", "+500", "stored"}
