@@ -451,7 +451,8 @@ SessionWatch::Reason SessionWatch::meterSilent(const Wait &, qint64) const
 {
     // Asked, and no reply came that could be used.
     return Reason{MeterSilent,
-                  QStringLiteral("the meter at %1 does not answer its data request").arg(m_address)};
+                  QStringLiteral("the meter at %1 does not answer its data request")
+                      .arg(m_address)};
 }
 
 QString SessionWatch::describeAnswers(qint64 since) const
@@ -501,8 +502,11 @@ void SessionWatch::tell(const QString &name, Wait &wait, Told told, const Reason
         show(name, wait);
     }
     // The meter's facts are the meter's to log, once.
-    if (reason.meters)
+    if (reason.meters) {
+        if (told == ToldStalled)
+            m_causes.meterWait(stalledText(wait, reason.words));
         return;
+    }
     wait.logged = true;
     m_causes.logAgCause(name, told == ToldStalled ? stalledText(wait, reason.words) : reason.words);
 }

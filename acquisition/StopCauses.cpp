@@ -57,8 +57,9 @@ void StopCauses::requestFailed(int networkError, int httpStatus)
         m_linkCauseSince = m_now();
         m_agManager.setUnreachable(true);
     }
-    // Late replies end where replies stop: the outage is told as its own.
+    // Late replies and waits end where replies stop: the outage is told as its own.
     clearMeterCause(m_late);
+    clearMeterCause(m_wait);
     if (cause != m_linkCause) {
         m_linkCause = cause;
         publishAll();
@@ -136,6 +137,7 @@ void StopCauses::samplesCame()
     // Only refusals in a row count: samples show that the meter hands its data out.
     m_dataRefusals.clear();
     endMeterCause(m_dataRefused, "samples come again");
+    endMeterCause(m_wait, "samples come again");
     // Samples came: whatever the lights said of a held status, a bad reply or the sessions
     // ended is past, though their ends wait to be sure.
     for (MeterCause *cause : {&m_status, &m_malformed, &m_sessions}) {
@@ -244,6 +246,14 @@ void StopCauses::replyTook(const char *request, qint64 delayMs, qint64 boundMs)
                    m_now() - delayMs, false);
     if (begun)
         logBegun(m_late.logged, m_late.text.toUtf8());
+}
+
+void StopCauses::meterWait(const QString &stalled)
+{
+    if (!m_late.text.isEmpty() || !m_wait.text.isEmpty())
+        return;
+    holdMeterCause(m_wait, stalled, m_samplesAt > 0 ? m_samplesAt : kNever, false);
+    logBegun(m_wait.logged, "no samples: " + stalled.toUtf8());
 }
 
 void StopCauses::logBegun(std::string &logged, const QByteArray &what)

@@ -110,6 +110,11 @@ public:
     // replies come late, its end once they were in time for kQuietMs.
     void replyTook(const char *request, qint64 delayMs, qint64 boundMs);
 
+    // Every audiogroup waits for what the meter does (the stall's words), and no cause of the
+    // meter's tells it: replies late by less than the stall's bound, say. Told once for the
+    // meter, and ended when samples come.
+    void meterWait(const QString &stalled);
+
 private:
     static constexpr qint64 kNever = std::numeric_limits<qint64>::min();
     struct AgCause
@@ -178,6 +183,8 @@ private:
     // Lit while a request is overdue (counted since m_overdueSince); once replies came late
     // again, their delay.
     MeterCause m_late;
+    // A wait of every audiogroup told for the meter; never on the lights, which tell it.
+    MeterCause m_wait;
     qint64 m_overdueSince = kNever;
     // When the last data reply with samples came, 0 none yet.
     qint64 m_samplesAt = 0;

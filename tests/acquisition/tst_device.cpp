@@ -1899,13 +1899,24 @@ void DeviceTest::watchTellsWhatHolds_data()
     // A status answered before the request in flight names no cause of the audiogroup's.
     QTest::newRow("a status answered, then a request slower than a poll, the meter's")
         << QStringList{"ask", "+5000", "data 9", "ask", "+3000"}
-        << meter + QStringLiteral("has not answered its data request") << QString()
+        << meter + QStringLiteral("has not answered its data request")
+        << QStringLiteral("meter: Device[M] no samples: no sample stored for more than 8 s; ") +
+               meter + QStringLiteral("has not answered its data request")
         << qint64(-1);
     // Nor once the login that follows is answered at once: the late data reply still holds.
     QTest::newRow("a status answered late twice, the logins at once, the meter's")
         << QStringList{"ask", "+5000", "data 9", "login", "login 0", "ask", "+3000", "+2000",
                        "data 9", "login", "login 0", "+10"}
-        << meter + QStringLiteral("answers its data request after 5.0 s") << QString()
+        << meter + QStringLiteral("answers its data request after 5.0 s") << QStringLiteral("-")
+        << qint64(-1);
+    // Told once for the meter, it ends when samples come, counted from the last ones.
+    QTest::newRow("a wait of the meter's that no cause of its tells ends with samples")
+        << QStringList{"~10", "samples", "ask", "+5000", "data 9", "ask", "+3500", "data 0",
+                       "samples", "new", "hand", "stored"}
+        << QString()
+        << QStringLiteral("Device[M] samples come again, 8 s after: no sample stored for more "
+                          "than 8 s; ") +
+               meter + QStringLiteral("has not answered its data request")
         << qint64(-1);
     QTest::newRow("a pause longer than the bound is no stall")
         << QStringList{"~20000", "resume", "+10"} << QString() << QString() << qint64(-1);
@@ -2137,6 +2148,8 @@ void DeviceTest::watchTellsWhatHolds()
             watch.timestampAnswered(a.first(), true);
         } else if (step == QLatin1String("ask B")) {
             watch.requestSent(RequestPace::Data, {QStringLiteral("B")});
+        } else if (step == QLatin1String("samples")) {
+            causes.samplesCame();
         } else if (step == QLatin1String("link down")) {
             causes.requestFailed(1, 0);
         } else if (step == QLatin1String("link up")) {
