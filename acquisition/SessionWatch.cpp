@@ -504,7 +504,7 @@ void SessionWatch::tell(const QString &name, Wait &wait, Told told, const Reason
     // The meter's facts are the meter's to log, once.
     if (reason.meters) {
         if (told == ToldStalled)
-            m_causes.meterWait(stalledText(wait, reason.words));
+            m_causes.meterWait(stalledText(wait, reason.words), wait.storedAt);
         return;
     }
     wait.logged = true;

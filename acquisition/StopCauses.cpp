@@ -215,7 +215,8 @@ void StopCauses::requestOverdue(const char *request, qint64 sentAt)
     const bool begun = m_late.text.isEmpty();
     m_overdueSince = sentAt;
     holdMeterCause(m_late, words, sentAt, true);
-    if (begun)
+    // Told already as the wait of every audiogroup.
+    if (begun && !m_wait.text.endsWith(words))
         logBegun(m_late.logged,
                  "no samples: " +
                      WaitWords::forSeconds(words, (m_now() - sentAt) / 1000).toUtf8());
@@ -248,11 +249,11 @@ void StopCauses::replyTook(const char *request, qint64 delayMs, qint64 boundMs)
         logBegun(m_late.logged, m_late.text.toUtf8());
 }
 
-void StopCauses::meterWait(const QString &stalled)
+void StopCauses::meterWait(const QString &stalled, qint64 since)
 {
     if (!m_late.text.isEmpty() || !m_wait.text.isEmpty())
         return;
-    holdMeterCause(m_wait, stalled, m_samplesAt > 0 ? m_samplesAt : kNever, false);
+    holdMeterCause(m_wait, stalled, since, false);
     logBegun(m_wait.logged, "no samples: " + stalled.toUtf8());
 }
 

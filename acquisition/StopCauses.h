@@ -111,9 +111,9 @@ public:
     void replyTook(const char *request, qint64 delayMs, qint64 boundMs);
 
     // Every audiogroup waits for what the meter does (the stall's words), and no cause of the
-    // meter's tells it: replies late by less than the stall's bound, say. Told once for the
-    // meter, and ended when samples come.
-    void meterWait(const QString &stalled);
+    // meter's tells it: replies late by less than the stall's bound, say; since the last
+    // sample stored. Told once for the meter, and ended when samples come.
+    void meterWait(const QString &stalled, qint64 since);
 
 private:
     static constexpr qint64 kNever = std::numeric_limits<qint64>::min();

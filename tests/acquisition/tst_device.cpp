@@ -1909,10 +1909,11 @@ void DeviceTest::watchTellsWhatHolds_data()
                        "data 9", "login", "login 0", "+10"}
         << meter + QStringLiteral("answers its data request after 5.0 s") << QStringLiteral("-")
         << qint64(-1);
-    // Told once for the meter, it ends when samples come, counted from the last ones.
+    // Told once for the meter, it ends when samples come, counted from the last ones (or
+    // from when logging began).
     QTest::newRow("a wait of the meter's that no cause of its tells ends with samples")
-        << QStringList{"~10", "samples", "ask", "+5000", "data 9", "ask", "+3500", "data 0",
-                       "samples", "new", "hand", "stored"}
+        << QStringList{"ask", "+5000", "data 9", "ask", "+3500", "data 0", "samples", "new",
+                       "hand", "stored"}
         << QString()
         << QStringLiteral("Device[M] samples come again, 8 s after: no sample stored for more "
                           "than 8 s; ") +
