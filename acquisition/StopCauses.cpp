@@ -215,8 +215,7 @@ void StopCauses::requestOverdue(const char *request, qint64 sentAt)
     const bool begun = m_late.text.isEmpty();
     m_overdueSince = sentAt;
     holdMeterCause(m_late, words, sentAt, true);
-    // Told already as the wait of every audiogroup.
-    if (begun && !m_wait.text.endsWith(words))
+    if (begun)
         logBegun(m_late.logged,
                  "no samples: " +
                      WaitWords::forSeconds(words, (m_now() - sentAt) / 1000).toUtf8());

@@ -1968,6 +1968,14 @@ void DeviceTest::watchTellsWhatHolds_data()
         << QStringLiteral("meter: Device[M] no samples: ") + meter +
                QStringLiteral("has not answered its data request for 9 s")
         << qint64(-1);
+    // Told first as the wait of every audiogroup, the request is told once it is overdue:
+    // its end, and a later stall while it holds, have an entry.
+    QTest::newRow("a request told as the meter's wait, then overdue")
+        << QStringList{"~1000", "ask", "+7500", "+2500"}
+        << meter + QStringLiteral("has not answered its data request")
+        << QStringLiteral("meter: Device[M] no samples: ") + meter +
+               QStringLiteral("has not answered its data request for 10 s")
+        << qint64(-1);
     // Its samples come, later: no stop cause, the delay of the reply that came as a note.
     QTest::newRow("a late reply come, its delay a note")
         << QStringList{"ask", "+9500", "data 0", "new", "hand", "+30", "stored", "+10"}
