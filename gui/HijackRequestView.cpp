@@ -40,6 +40,12 @@ QString heldButtonSheet()
     return DialogStyles::pushButtonSheet() + QStringLiteral("\nQPushButton:disabled {color: #505050;}");
 }
 
+// A box: the program's own have no frame; message and file boxes are dialogs.
+bool isBox(const QWindow *window)
+{
+    return (window->flags() & Qt::FramelessWindowHint) || window->type() == Qt::Dialog;
+}
+
 // Whether the window is on screen: a widget's native window reports itself visible for a
 // while after the widget was hidden.
 bool isUp(const QWindow *window)
@@ -236,10 +242,9 @@ bool HijackRequestView::keepsBelowWindowInUse() const
         inUse = modal->windowHandle();
     if (!inUse || inUse == windowHandle())
         return false;
-    // Nor over a box (the program's own have no frame; message and file boxes are dialogs):
-    // it has the keyboard, and the question would hide some of its text, however tall the
-    // text made it. The question comes up once the box is answered.
-    if ((inUse->flags() & Qt::FramelessWindowHint) || inUse->type() == Qt::Dialog)
+    // Nor over a box: it has the keyboard, and the question would hide some of its text,
+    // however tall the text made it. The question comes up once the box is answered.
+    if (isBox(inUse))
         return true;
     // Nor over a window it would mostly hide (a box opened over the same window): keys meant
     // for that one would go to a window the user cannot see. Where it opens, it opens over
@@ -360,8 +365,7 @@ void HijackRequestView::onFocusWindowChanged()
         m_lastInUse = inUse;
         m_lastUnder = inUse->transientParent();
         m_keyboardSeen = true;
-        m_lastInUseWasBox = inUse->type() == Qt::Popup || inUse->type() == Qt::Dialog ||
-                            (inUse->flags() & Qt::FramelessWindowHint);
+        m_lastInUseWasBox = inUse->type() == Qt::Popup || isBox(inUse);
         if (!m_lastInUseWasBox)
             m_lastWindow = inUse;
     }
